@@ -645,6 +645,15 @@ bool History::isDraftSynced() const
     return draft_ && draft_->equals(serverDraft_.get());
 }
 
+void History::replacePendingDate(const HistoryBaseMessage* item, qint64 pendingDate)
+{
+    if (!item || item != lastMessage_ || !hasLastMessageTime_ || lastMessageSecs_ != pendingDate ||
+        item->date() >= pendingDate)
+        return;
+    storeLastMessageTime(item->date());
+    reportPeer(HistoryChanged);
+}
+
 void History::setLastMessageTime(int seconds)
 {
     if (hasLastMessageTime_ && lastMessageSecs_ >= seconds)

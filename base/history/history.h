@@ -97,6 +97,10 @@ public:
     // Extends the loaded id range (placed items, or any with force) and
     // makes the message the last one when it is not older.
     void updateLastMessage(HistoryBaseMessage* item, bool force) { noteMessage(item, force); }
+    // A sent message has taken the server's date in place of `pendingDate`,
+    // the one this machine's clock gave it: when that raised the last
+    // message time, the server's date takes its place.
+    void replacePendingDate(const HistoryBaseMessage* item, qint64 pendingDate);
     // A placed message that has just got its server id moves to where that
     // id puts it among the confirmed messages around it (messages of the
     // other side that arrived while it was pending may be older).

@@ -35,6 +35,7 @@ void completePending(RVModel* model, HistoryMessage* pending, tl::TLMessage& mes
     model->unregisterMessage(pending);
     pending->setId(message.id.value);
     pending->setSender(model->sender(message.fromId, true));
+    const qint64 pendingDate = pending->date();
     pending->setDate(message.date.value);
     pending->setOutgoing(message.isOutgoing.value);
     pending->setUnread(message.isUnread.value);
@@ -57,6 +58,7 @@ void completePending(RVModel* model, HistoryMessage* pending, tl::TLMessage& mes
     if (History* history = pending->history()) {
         history->resortMessage(pending);
         history->updateLastMessage(pending, false);
+        history->replacePendingDate(pending, pendingDate);
     }
     pending->updateMediaIndex();
     pending->repaint(true);

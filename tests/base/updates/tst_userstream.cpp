@@ -6,6 +6,7 @@
 // from the Context's chat history, its unread counters and the server's
 // request log.
 
+#include "app/core/clock.h"
 #include "base/context/contextcontroller.h"
 #include "base/history/desktopnotifier.h"
 #include "base/updates/updatesprocessor.h"
@@ -21,6 +22,7 @@
 #include "tl/schema/root/errors.h"
 #include "tl/schema/updates/difference.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -644,13 +646,20 @@ void TestUserStream::unknownKinds()
 void TestUserStream::sentMessageEcho_data()
 {
     QTest::addColumn<bool>("pushed");
-    QTest::newRow("echo pushed") << true;
-    QTest::newRow("echo in a difference") << false;
+    // How far this client's idea of the server's time is ahead of it.
+    QTest::addColumn<int>("clockAhead");
+    QTest::newRow("echo pushed") << true << 0;
+    QTest::newRow("echo in a difference") << false << 0;
+    // The pending copy's date came from a clock set forward: the chat's
+    // last message time follows the server's date once it is known.
+    QTest::newRow("echo pushed, clock an hour ahead") << true << 3600;
+    QTest::newRow("echo in a difference, clock a year ahead") << false << 365 * 86400;
 }
 
 void TestUserStream::sentMessageEcho()
 {
     QFETCH(bool, pushed);
+    QFETCH(int, clockAhead);
 
     QVERIFY(startLive());
     context_->model()->addUser(msgrig::selfRecord(1, kOrganization), true);
@@ -660,11 +669,16 @@ void TestUserStream::sentMessageEcho()
     if (!pushed)
         updates_->setEchoPolicy(kOrganization, withheld());
     updates_->clearRequests();
-    QVERIFY(context_->controller()->sendMessage(PeerId{PeerId::User, kFriend},
-                                                QStringLiteral("hello"), {}, {}));
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    crv::appClock()->setServerTime(qint32(before + clockAhead));
+    const bool sent = context_->controller()->sendMessage(PeerId{PeerId::User, kFriend},
+                                                          QStringLiteral("hello"), {}, {});
+    crv::appClock()->setServerTime(qint32(QDateTime::currentSecsSinceEpoch()));
+    QVERIFY(sent);
     crv::base::HistoryBaseMessage* pending = friendHistory()->lastMessage();
     QVERIFY(pending);
     QVERIFY(pending->isPending());
+    QVERIFY(friendHistory()->lastMessageSecs() >= before + clockAhead);
     QTRY_COMPARE_WITH_TIMEOUT(updates_->requests().size(), 1, kWait);
     if (!pushed)
         stream()->requestDifference();
@@ -674,6 +688,8 @@ void TestUserStream::sentMessageEcho()
     QCOMPARE(pending->id(), 500);
     QCOMPARE(pending->text(), QStringLiteral("hello"));
     QVERIFY(context_->model()->sentMessages(PeerId{PeerId::User, kFriend}).isEmpty());
+    QVERIFY(pending->date() >= before && pending->date() <= QDateTime::currentSecsSinceEpoch());
+    QCOMPARE(friendHistory()->lastMessageSecs(), qint64(pending->date()));
 }
 
 QTEST_GUILESS_MAIN(TestUserStream)
