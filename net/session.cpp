@@ -12,6 +12,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <atomic>
 
 namespace crv::net {
@@ -33,13 +34,22 @@ QString hex(quint64 value)
 }
 
 std::atomic<quint32> requestCounter{1};
+// The highest seconds given to a request id so far.
+std::atomic<quint32> requestSeconds{0};
 
 }  // namespace
 
 quint64 Session::nextRequestId()
 {
     const quint32 low = requestCounter.fetch_add(1, std::memory_order_relaxed);
-    const quint32 seconds = quint32(platform::clock()->serverTime());
+    // The queues send in id order: a clock set back (or corrected back by the
+    // server's time) must not put new requests ahead of older ones.
+    quint32 seconds = quint32(platform::clock()->serverTime());
+    quint32 last = requestSeconds.load(std::memory_order_relaxed);
+    while (seconds > last &&
+           !requestSeconds.compare_exchange_weak(last, seconds, std::memory_order_relaxed)) {
+    }
+    seconds = std::max(seconds, last);
     return quint64(seconds) << 32 | low;
 }
 

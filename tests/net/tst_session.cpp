@@ -101,6 +101,7 @@ private slots:
     void floodPause();
     void badSaltOnInit();
     void clockSkew();
+    void orderAfterTheClockGoesBack();
     void badMsgForRequest();
     void forgottenSession();
     void cancelSent();
@@ -447,6 +448,24 @@ void TestSession::clockSkew()
     const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + 3600;
     QVERIFY(qAbs(qint64(inits.at(1).msgId >> 32) - serverNow) <= 5);
     QVERIFY(qAbs(crv::platform::clock()->serverTime() - serverNow) <= 5);
+}
+
+void TestSession::orderAfterTheClockGoesBack()
+{
+    // Two requests queued before the connection is up, the clock set back
+    // ten minutes between them: the server gets them in the order made.
+    rig_->startSession();
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    const qint32 now = qint32(QDateTime::currentSecsSinceEpoch());
+    crv::appClock()->setServerTime(now);
+    QVERIFY(rig_->session->sendRequest(testPing(1), callback, 5000, 1) != 0);
+    crv::appClock()->setServerTime(now - 600);
+    QVERIFY(rig_->session->sendRequest(testPing(2), callback, 5000, 1) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->results, 2, kWait);
+    const QList<ClientItem> items = rig_->sessions->items(kTestPing);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(word64(items.at(0).body, 4), quint64(1));
+    QCOMPARE(word64(items.at(1).body, 4), quint64(2));
 }
 
 void TestSession::badMsgForRequest()
