@@ -86,7 +86,8 @@ PeerStatus RVUser::statusText() const
     if (isSystem())
         return PeerStatus(ModelTexts::tr("service notifications"), gui::style.secondaryText, 0);
     if (isOnline()) {
-        const qint64 left = std::max<qint64>(0, qint64(status_) - appClock()->localTime());
+        // Counted on the server's clock, as isOnline decides.
+        const qint64 left = std::max<qint64>(0, qint64(status_) - appClock()->serverTime());
         return PeerStatus(ModelTexts::tr("Online"), gui::style.online,
                           left * 1000 + kOnlineRefreshMarginMs);
     }

@@ -91,7 +91,8 @@ RVBusinessExtendedAvailability::RVBusinessExtendedAvailability(
         type_ = Available;
         return;
     }
-    if (QDateTime::currentSecsSinceEpoch() < qint64(expiresAt_))
+    // The end is the server's time: so is the present it is compared with.
+    if (qint64(appClock()->serverTime()) < qint64(expiresAt_))
         type_ = AvailableUntil;
 }
 

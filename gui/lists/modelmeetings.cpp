@@ -1,6 +1,7 @@
 #include "gui/lists/modelmeetings.h"
 
 #include "app/core/applog.h"
+#include "app/core/clock.h"
 #include "base/context/callscontrol.h"
 #include "base/context/context.h"
 #include "base/model/rvchat.h"
@@ -27,7 +28,8 @@ void* pointer(const void* object)
 
 QString meetingCountdownText(qint64 startAt)
 {
-    const qint64 seconds = startAt - QDateTime::currentSecsSinceEpoch();
+    // The start is the server's time: so is the present it is counted from.
+    const qint64 seconds = startAt - appClock()->serverTime();
     if (seconds <= 0)
         return QString();
     if (seconds <= 60)

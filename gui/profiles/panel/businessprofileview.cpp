@@ -550,7 +550,9 @@ void BusinessProfileView::Content::onHoursChosen(tint32 hours)
 {
     base::RVBusinessExtendedAvailability availability(
         base::RVBusinessExtendedAvailability::AvailableUntil);
-    availability.setExpiresAt(QDateTime::currentDateTime().addSecs(qint64(hours) * 3600));
+    // Counted from the server's present, as the server reads the end.
+    availability.setExpiresAt(
+        QDateTime::fromSecsSinceEpoch(qint64(appClock()->serverTime()) + qint64(hours) * 3600));
     availabilityBox_->setAvailability(availability);
     availabilityBox_->hidePopup(false);
     if (base::Context* ctx = context())

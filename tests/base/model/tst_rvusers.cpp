@@ -119,6 +119,7 @@ private slots:
     void phoneLosesPlus();
     void statusLine_data();
     void statusLine();
+    void statusFollowsTheServerClock_data();
     void statusFollowsTheServerClock();
     void rights_data();
     void rights();
@@ -370,28 +371,42 @@ void TestUsers::statusLine()
     QFAIL("the clock kept changing");
 }
 
+void TestUsers::statusFollowsTheServerClock_data()
+{
+    // How far the server's clock is ahead of this machine's, and the status
+    // time from the server's present.
+    QTest::addColumn<int>("serverAhead");
+    QTest::addColumn<int>("statusAhead");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<qint64>("delay");
+    QTest::newRow("server 100 s ahead, ran out") << 100 << -70 << false << qint64(15000);
+    // "Online" lasts as long on the server's clock and turns once.
+    QTest::newRow("server 100 s ahead, online") << 100 << 30 << true << qint64(31500);
+    QTest::newRow("machine 3 h fast") << -3 * 3600 << 30 << true << qint64(31500);
+    QTest::newRow("machine 2 days slow") << 2 * 86400 << 30 << true << qint64(31500);
+    QTest::newRow("machine 10 min slow, ran out") << 600 << -70 << false << qint64(15000);
+}
+
 void TestUsers::statusFollowsTheServerClock()
 {
-    // A server 100 s ahead: a status 30 s ahead of this machine has run out.
+    QFETCH(int, serverAhead);
+    QFETCH(int, statusAhead);
+    QFETCH(bool, online);
+    QFETCH(qint64, delay);
     RVUser user(model(), 0, 5);
     for (int attempt = 0; attempt < 5; ++attempt) {
         const qint32 now = localNow();
-        appClock()->setServerTime(now + 100);
-        user.setStatus(now + 30);
-        const bool online = user.isOnline();
+        appClock()->setServerTime(now + serverAhead);
+        user.setStatus(now + serverAhead + statusAhead);
+        const bool isOnline = user.isOnline();
         const PeerStatus status = user.statusText();
-        const QString seen = crv::base::RVUserStatus::lastSeenText(70);
-        // Behind the server: the delay counts from this machine's clock.
-        user.setStatus(now + 130);
-        const PeerStatus ahead = user.statusText();
         appClock()->setServerTime(localNow());
         if (localNow() != now)
             continue;
-        QVERIFY(!online);
-        QCOMPARE(status.text(), seen);
-        QCOMPARE(status.refreshDelay(), qint64(15000));
-        QCOMPARE(ahead.text(), QStringLiteral("Online"));
-        QCOMPARE(ahead.refreshDelay(), qint64(131500));
+        QCOMPARE(isOnline, online);
+        QCOMPARE(status.text(), online ? QStringLiteral("Online")
+                                       : crv::base::RVUserStatus::lastSeenText(-statusAhead));
+        QCOMPARE(status.refreshDelay(), delay);
         return;
     }
     QFAIL("the clock kept changing");

@@ -217,6 +217,9 @@ void TestUserStatus::availabilityFromProtocol_data()
         << true << QString() << INT_MAX << 0 << QStringLiteral("Available");
     QTest::newRow("available, expired")
         << true << QString() << now() - 60 << -1 << QStringLiteral("Undefined");
+    // The end is compared with the server's present, 1000 s ahead.
+    QTest::newRow("available, ended on the server's clock")
+        << true << QString() << now() + 500 << -1 << QStringLiteral("Undefined");
     QTest::newRow("backup") << true << QStringLiteral("availableAsBackup") << now() - 60 << 2
                             << QStringLiteral("Available as backup");
     QTest::newRow("backup, other case")

@@ -5,6 +5,7 @@
 
 #include "meetingrig.h"
 
+#include "app/core/clock.h"
 #include "base/context/context.h"
 #include "base/updates/userupdateshandler.h"
 #include "gui/lists/modelmeetings.h"
@@ -439,26 +440,37 @@ void TestMeetingsLists::countdown_data()
 {
     QTest::addColumn<int>("ahead");
     QTest::addColumn<QVariant>("text");
-    QTest::newRow("119 s") << 119 << QVariant(QStringLiteral("Starts in 1 mins"));
-    QTest::newRow("61 s") << 61 << QVariant(QStringLiteral("Starts in 1 mins"));
-    QTest::newRow("60 s") << 60 << QVariant(QStringLiteral("Starts in a minute"));
-    QTest::newRow("1 s") << 1 << QVariant(QStringLiteral("Starts in a minute"));
-    QTest::newRow("120 s") << 120 << QVariant(QStringLiteral("Starts in 2 mins"));
-    QTest::newRow("at the start") << 0 << QVariant();
-    QTest::newRow("started") << -30 << QVariant();
+    // How far the server's clock is ahead of this machine's.
+    QTest::addColumn<int>("serverAhead");
+    QTest::newRow("119 s") << 119 << QVariant(QStringLiteral("Starts in 1 mins")) << 0;
+    QTest::newRow("61 s") << 61 << QVariant(QStringLiteral("Starts in 1 mins")) << 0;
+    QTest::newRow("60 s") << 60 << QVariant(QStringLiteral("Starts in a minute")) << 0;
+    QTest::newRow("1 s") << 1 << QVariant(QStringLiteral("Starts in a minute")) << 0;
+    QTest::newRow("120 s") << 120 << QVariant(QStringLiteral("Starts in 2 mins")) << 0;
+    QTest::newRow("at the start") << 0 << QVariant() << 0;
+    QTest::newRow("started") << -30 << QVariant() << 0;
+    // Counted from the server's present, whatever this machine's clock says.
+    QTest::newRow("machine 3 h fast")
+        << 1800 << QVariant(QStringLiteral("Starts in 30 mins")) << -3 * 3600;
+    QTest::newRow("machine 10 min slow, started") << -30 << QVariant() << 600;
+    QTest::newRow("machine 2 days slow")
+        << 90 << QVariant(QStringLiteral("Starts in 1 mins")) << 2 * 86400;
 }
 
 void TestMeetingsLists::countdown()
 {
     QFETCH(int, ahead);
     QFETCH(QVariant, text);
+    QFETCH(int, serverAhead);
     ModelMeetings model(rig_.context.get(), nullptr);
     rig_.watch(&model);
     // A second boundary between the start and the read gives another try.
     for (qint64 id = 1; id <= 5; ++id) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        rig_.addMeeting(id, now + ahead);
+        crv::appClock()->setServerTime(qint32(now + serverAhead));
+        rig_.addMeeting(id, now + serverAhead + ahead);
         const QVariant value = model.index(model.rowCount() - 1, 0).data(297);
+        crv::appClock()->setServerTime(qint32(QDateTime::currentSecsSinceEpoch()));
         if (QDateTime::currentSecsSinceEpoch() != now)
             continue;
         QCOMPARE(value, text);

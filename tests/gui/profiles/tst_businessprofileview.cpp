@@ -585,8 +585,12 @@ private slots:
 
         crv::gui::FlatButton* four = box->availabilityPopup()->hourButtons().at(1);
         QCOMPARE(four->text(), QStringLiteral("4h"));
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        // This machine's clock runs three hours fast: the end counts from
+        // the server's present.
+        const qint64 now = QDateTime::currentSecsSinceEpoch() - 3 * 3600;
+        crv::appClock()->setServerTime(qint32(now));
         QTest::mouseClick(four, Qt::LeftButton, {}, four->rect().center());
+        crv::appClock()->setServerTime(qint32(QDateTime::currentSecsSinceEpoch()));
         QVERIFY(!box->availabilityPopup()->isVisible());
         QVERIFY(box->text().startsWith(QStringLiteral("Available till ")));
         QTRY_COMPARE_WITH_TIMEOUT(arrivals(kSetAvailability), sent + 1, kWait);
