@@ -117,13 +117,14 @@ const Color& broadcastRed()
     return red;
 }
 
-// The local regular files among dropped URLs, in their order.
+// The local files that dropped URLs name, in their order.
 QStringList localFiles(const QList<QUrl>& urls)
 {
     QStringList paths;
     for (const QUrl& url : urls) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+        const QString path = localFilePath(url);
+        if (!path.isEmpty())
+            paths.append(path);
     }
     return paths;
 }
@@ -1297,8 +1298,8 @@ void HistoryView::dragEnterEvent(QDragEnterEvent* event)
     if (!(event->possibleActions() & Qt::CopyAction))
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).isFile()) {
+    const QString first = urls.isEmpty() ? QString() : localFilePath(urls.first());
+    if (!first.isEmpty() && QFileInfo(first).isFile()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }

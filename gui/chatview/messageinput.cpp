@@ -1068,8 +1068,9 @@ void MessageInput::onMediaPasted(const QMimeData* mimeData)
         return;
     QStringList paths;
     for (const QUrl& url : mimeData->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+        const QString path = localFilePath(url);
+        if (!path.isEmpty())
+            paths.append(path);
     }
     if (!paths.isEmpty())
         FileTasksManager::instance()->addTask(FileTaskPtr(

@@ -9,6 +9,7 @@
 #include "gui/widgets/label.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
 
@@ -529,6 +531,22 @@ void TextInput::resizeEvent(QResizeEvent* event)
     onCaptionOffsetChanged();
 }
 
+QString localFilePath(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    // A file on another host would be read here as a local path of the same
+    // name; "localhost" is this machine.
+    const QString host = url.host();
+    QString path;
+    if (host.isEmpty())
+        path = url.toLocalFile();
+    else if (host == QLatin1String("localhost"))
+        path = url.path(QUrl::FullyDecoded);
+    // A relative name would be taken from the working folder.
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
 namespace {
 
 // Data that goes to the owner instead of into the text: a picture, or at
@@ -540,7 +558,21 @@ bool carriesMedia(const QMimeData* source)
     if (!source->hasUrls())
         return false;
     const QList<QUrl> urls = source->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return std::any_of(urls.begin(), urls.end(),
+                       [](const QUrl& url) { return !localFilePath(url).isEmpty(); });
+}
+
+// Takes HTML apart without loading what it refers to: style sheets named in
+// it would be read from disk, and a pipe or device there never ends.
+class InertDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+
+QString htmlAsPlainText(const QString& html)
+{
+    InertDocument inert;
+    return QTextDocumentFragment::fromHtml(html, &inert).toPlainText();
 }
 
 // A dropped picture or file is sent from where it is: the drop is a copy,
@@ -605,7 +637,7 @@ void TextInput::insertFromMimeData(const QMimeData* source)
     if (source->hasText())
         plain.setText(source->text());
     else if (source->hasHtml())
-        plain.setText(QTextDocumentFragment::fromHtml(source->html()).toPlainText());
+        plain.setText(htmlAsPlainText(source->html()));
     else
         return;
     QTextEdit::insertFromMimeData(&plain);

@@ -9,10 +9,15 @@
 #include <QTextEdit>
 
 class QMimeData;
+class QUrl;
 
 namespace crv::gui {
 
 class Label;
+
+// The path of a dropped or pasted URL that names a file of this machine by
+// an absolute path; empty for any other URL.
+QString localFilePath(const QUrl& url);
 
 // The multi-line plain-text field: no frame or scroll bars, a height that
 // follows the content between a minimum and a maximum, a caption, an

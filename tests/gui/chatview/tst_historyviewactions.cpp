@@ -39,8 +39,10 @@
 #include "tl/schema/root/roles.h"
 #include "tl/schema/transport/void.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -88,10 +90,10 @@ private slots:
         // Requests answered by nothing here; the server records them.
         for (const quint32 method :
              {tl::conversation::TLPAddConversationUsers::kTypeId, tl::bot::TLPStartBot::kTypeId,
-              tl::abuse::TLPReportSpam::kTypeId, testserver::UploadStore::kInitUpload,
-              testserver::UploadStore::kSaveFilePart})
+              tl::abuse::TLPReportSpam::kTypeId})
             rig_.service.sessions->setRule(method,
                                            testserver::RequestRule(testserver::Reply::Silence));
+        silenceUploads(true);
     }
     void cleanupTestCase()
     {
@@ -115,9 +117,19 @@ private slots:
     void spamBarOnceLoaded();
     void joinCallBar();
     void droppedFiles();
+    void droppedNamesOfNoFileHere();
     void searchInsideTheConversation();
 
 private:
+    // Uploads that the server leaves unanswered, or serves.
+    void silenceUploads(bool silent)
+    {
+        for (const quint32 method :
+             {testserver::UploadStore::kInitUpload, testserver::UploadStore::kSaveFilePart})
+            rig_.service.sessions->setRule(
+                method, testserver::RequestRule(silent ? testserver::Reply::Silence
+                                                       : testserver::Reply::Answer));
+    }
     History* openAndSettle(crv::base::RVPeerData* peer)
     {
         History* history = rig_.openAndSettle(peer);
@@ -484,6 +496,73 @@ void TestHistoryViewActions::droppedFiles()
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(testserver::UploadStore::kInitUpload), uploads + 2,
                               kWait);
+}
+
+// A relative file name and a file on another host name no file here, though
+// one of that name lies in the working folder or at "/host/...": a drag
+// that starts with one is refused, and a drop sends only the named file.
+void TestHistoryViewActions::droppedNamesOfNoFileHere()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        QFile file(dir.filePath(QStringLiteral("near %1.txt").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300 + i, 'x'));
+        paths.append(file.fileName());
+    }
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    QUrl relative;
+    relative.setScheme(QStringLiteral("file"));
+    relative.setPath(QFileInfo(paths[0]).fileName());
+    QVERIFY(QFileInfo(relative.toLocalFile()).isFile());
+    const QString head = paths[1].section(QLatin1Char('/'), 1, 1);
+    QUrl remote;
+    remote.setScheme(QStringLiteral("file"));
+    remote.setHost(head);
+    remote.setPath(paths[1].mid(head.size() + 1));
+    QVERIFY(QFileInfo(remote.toLocalFile()).isFile());
+
+    openAndSettle(rig_.friendWith(3));
+    HistoryView* view = rig_.view();
+    for (const QUrl& first : {relative, remote}) {
+        QMimeData data;
+        data.setUrls({first, QUrl::fromLocalFile(paths[2])});
+        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &enter);
+        QVERIFY2(!enter.isAccepted(), qPrintable(first.toString()));
+    }
+
+    // Uploads run through here, so that each dropped file reaches the
+    // server; a last drop marks the end.
+    const auto silent = qScopeGuard([this] { silenceUploads(true); });
+    silenceUploads(false);
+    rig_.service.sessions->clearUploads();
+    const auto dropOn = [view](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        // The drop goes where the drag was taken in.
+        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &enter);
+        QDropEvent drop(QPointF(50, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    };
+    QVERIFY(dropOn({QUrl::fromLocalFile(paths[2]), relative, remote}));
+    QVERIFY(dropOn({QUrl::fromLocalFile(paths[3])}));
+    const auto sizes = [this] {
+        QList<qint32> sizes;
+        // Files of other tests may still be on their way.
+        for (const testserver::UploadInitRecord& init : rig_.service.sessions->uploadInits())
+            if (init.size >= 300 && init.size < 304)
+                sizes.append(init.size);
+        return sizes;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sizes().contains(303), kWait);
+    QCOMPARE(sizes(), (QList<qint32>{302, 303}));
 }
 
 // The title's search button searches this conversation from the chats

@@ -35,12 +35,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPair>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -171,6 +175,7 @@ private slots:
     void refusedSend();
     void pastedImageIsOneUpload();
     void pastedFilesAreOneTask();
+    void droppedNamesSendOnlyThoseFiles();
     void attachedPhotos_data();
     void attachedPhotos();
     void takePhotoOpensTheCamera();
@@ -1032,6 +1037,76 @@ void TestMessageInput::pastedFilesAreOneTask()
     std::sort(sizes.begin(), sizes.end());
     QCOMPARE(sizes, (QList<qint32>{100, 101, 102}));
     QVERIFY(input_->textField()->isEmpty());
+}
+
+// Files dropped on the text field by absolute names (also as
+// "file://localhost/...") are sent; a relative name or one on another host
+// names no file here and sends nothing, though a file of that name is near.
+void TestMessageInput::droppedNamesSendOnlyThoseFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        QFile file(dir.filePath(QStringLiteral("drop note %1.txt").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(200 + i, 'x'));
+        paths.append(file.fileName());
+    }
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    // "//tmp/x" is "/tmp/x" to the file system.
+    const QString head = paths[2].section(QLatin1Char('/'), 1, 1);
+    QUrl remote;
+    remote.setScheme(QStringLiteral("file"));
+    remote.setHost(head);
+    remote.setPath(paths[2].mid(head.size() + 1));
+    QVERIFY(QFileInfo(remote.toLocalFile()).isFile());
+    QUrl local = QUrl::fromLocalFile(paths[3]);
+    local.setHost(QStringLiteral("localhost"));
+    QUrl relative;
+    relative.setScheme(QStringLiteral("file"));
+    relative.setPath(QFileInfo(paths[1]).fileName());
+    QVERIFY(QFileInfo(relative.toLocalFile()).isFile());
+
+    openFriend();
+    rig_.service.sessions->clearUploads();
+    QMimeData data;
+    data.setUrls({relative, QUrl::fromLocalFile(paths[0]), remote, local});
+    QWidget* field = input_->textField()->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->uploadInits().size(), 2, kWait);
+    QList<qint32> sizes;
+    for (const testserver::UploadInitRecord& init : rig_.service.sessions->uploadInits())
+        sizes.append(init.size);
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, (QList<qint32>{200, 203}));
+    QVERIFY(input_->textField()->isEmpty());
+
+    // Only names that are no file here: nothing is sent; the names are
+    // typed in as a web address would be.
+    QMimeData strangers;
+    strangers.setUrls({relative, remote});
+    QDragEnterEvent strangersIn(at, Qt::CopyAction, &strangers, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field, &strangersIn);
+    QDropEvent refused(QPointF(at), Qt::CopyAction, &strangers, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field, &refused);
+    QCOMPARE(input_->textField()->toPlainText(), strangers.text());
+    data.setUrls({QUrl::fromLocalFile(paths[1])});
+    QDragEnterEvent lastIn(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field, &lastIn);
+    QVERIFY(lastIn.isAccepted());
+    QDropEvent last(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field, &last);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->uploadInits().size(), 3, kWait);
+    QCOMPARE(rig_.service.sessions->uploadInits().last().size, 201);
 }
 
 // The attachments menu's "Photo" row: one chosen photo goes through the photo

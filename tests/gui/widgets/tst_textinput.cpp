@@ -17,12 +17,20 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBlock>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using crv::gui::TextInput;
 
@@ -417,6 +425,60 @@ private slots:
                 QCOMPARE(format.fontFixedPitch(), plain.fontFixedPitch());
             }
         }
+    }
+
+    void pastedHtmlReadsNoFile_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("style sheet link") << QStringLiteral(
+            "<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+            "href=\"%1\"></head><body><p>Pasted words</p></body></html>");
+        QTest::newRow("imported style")
+            << QStringLiteral("<style>@import url(\"%1\");</style><p>Pasted words</p>");
+        QTest::newRow("picture") << QStringLiteral("<p>Pasted words<img src=\"%1\"></p>");
+    }
+
+    // Pasted HTML without plain text is inserted as its words; the files it
+    // names are not opened (a pipe there would hold the program forever).
+    void pastedHtmlReadsNoFile()
+    {
+        QFETCH(QString, html);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("sheet.css")));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        // Opened for reading, the pipe lets this writer through.
+        std::atomic<bool> opened{false};
+        std::thread writer([&pipe, &opened] {
+            const int fd = ::open(pipe.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (!opened.exchange(true))
+                (void)!::write(fd, "p { color: red; }", 17);
+            ::close(fd);
+        });
+        const auto release = qScopeGuard([&] {
+            if (!opened.exchange(true)) {
+                const int fd = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+                writer.join();
+                ::close(fd);
+            } else {
+                writer.join();
+            }
+        });
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        auto* data = new QMimeData;
+        data->setHtml(html.arg(QString::fromLocal8Bit(pipe)));
+        QVERIFY(!data->hasText());
+        QApplication::clipboard()->setMimeData(data);
+        input.paste();
+        QCOMPARE(input.toPlainText().trimmed().remove(QChar::ObjectReplacementCharacter),
+                 QStringLiteral("Pasted words"));
+        // A reader would have read the pipe to its end inside the paste.
+        QVERIFY(!opened.load());
     }
 
     void copyWritesEmojiText_data()
