@@ -45,7 +45,8 @@ ModelConferenceParticipants::~ModelConferenceParticipants() = default;
 
 void ModelConferenceParticipants::setFilterText(const QString& text)
 {
-    filterText_ = text;
+    // Names are matched in composed form, so the text is too.
+    filterText_ = text.normalized(QString::NormalizationForm_C);
     reload();
 }
 
@@ -102,8 +103,9 @@ QVariant ModelConferenceParticipants::data(const QModelIndex& index, int role) c
 
 bool ModelConferenceParticipants::matchesFilter(ConferenceCallParticipant* participant) const
 {
-    return !filterText_.isEmpty() &&
-           callerName(participant).contains(filterText_, Qt::CaseInsensitive);
+    return !filterText_.isEmpty() && callerName(participant)
+                                         .normalized(QString::NormalizationForm_C)
+                                         .contains(filterText_, Qt::CaseInsensitive);
 }
 
 qint64 ModelConferenceParticipants::weightOf(ConferenceCallParticipant* participant) const

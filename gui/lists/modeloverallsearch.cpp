@@ -392,10 +392,15 @@ bool ModelOverallSearch::showsHistory(const History* history, const QString& que
         return false;
     if (query.isEmpty())
         return true;
+    // A letter and its mark match alike as one character or as two.
+    const QString composed = query.normalized(QString::NormalizationForm_C);
     if (!user)
-        return peer->name().contains(query, Qt::CaseInsensitive);
+        return peer->name()
+            .normalized(QString::NormalizationForm_C)
+            .contains(composed, Qt::CaseInsensitive);
     return (user->name() + QStringLiteral(" @") + user->alias())
-        .contains(query, Qt::CaseInsensitive);
+        .normalized(QString::NormalizationForm_C)
+        .contains(composed, Qt::CaseInsensitive);
 }
 
 bool ModelOverallSearch::shownAsHistory(const base::RVUser* user) const

@@ -110,7 +110,8 @@ QVariant ModelUsers::userData(const RVUser* user, int role, int found)
         case SortRole:
             return QVariant::fromValue(sortKey(user, found));
         case FilterRole:
-            return user->name() + kAliasMark + user->alias();
+            return (user->name() + kAliasMark + user->alias())
+                .normalized(QString::NormalizationForm_C);
         case SearchResultRole:
             return !listed;
         case SeparatorRole:
@@ -188,9 +189,10 @@ bool ModelUsers::filterTextContains(const RVUser* user, QStringView text,
 {
     if (!user)
         return text.isEmpty();
-    // The FilterRole text, put together without a heap allocation.
-    const QString name = user->name();
-    const QString& alias = user->alias();
+    // The FilterRole text, put together without a heap allocation unless a
+    // name holds a letter and its mark as two characters.
+    const QString name = user->name().normalized(QString::NormalizationForm_C);
+    const QString alias = user->alias().normalized(QString::NormalizationForm_C);
     QVarLengthArray<QChar, 160> line;
     line.append(name.constData(), name.size());
     line.append(kAliasMark.constData(), kAliasMark.size());

@@ -50,7 +50,7 @@ public:
     // The sort key of a row, as kept since its user last changed; the
     // default key for a row out of range.
     virtual const UsersComparator& rowSortKey(int row) const;
-    // Whether the text of FilterRole contains `text`.
+    // Whether the text of FilterRole contains `text` (in composed form).
     static bool filterTextContains(const base::RVUser* user, QStringView text,
                                    Qt::CaseSensitivity sensitivity);
 

@@ -47,8 +47,10 @@ void UsersProxyBase::setSourceModel(QAbstractItemModel* source)
     QSortFilterProxyModel::setSourceModel(source);
 }
 
-void UsersProxyBase::setFilterFixedString(const QString& text)
+void UsersProxyBase::setFilterFixedString(const QString& typed)
 {
+    // Names are matched in composed form, so the text is too.
+    const QString text = typed.normalized(QString::NormalizationForm_C);
     filterText_ = text;
     // The base filters the rows within its setter, with the options kept.
     filterSet_ = filterRegularExpression();

@@ -333,6 +333,14 @@ void TestCallParticipants::filterText()
         QCOMPARE(model->index(row, 0).data(Roles::FilterMatchRole).toBool(), row == uma);
         QCOMPARE(weightAt(*model, row) == Roles::kMaxWeight, row == uma);
     }
+    // A letter and its mark match whether written as one character or two.
+    rig_.model()->user(46)->setFirstName(QString::fromUtf8("Zoe\u0308"));
+    for (const QString& typed : {QString::fromUtf8("\u00cb"), QString::fromUtf8("zoe\u0308")}) {
+        model->setFilterText(typed);
+        const int zoe = rowOf(*model, 46);
+        for (int row = 0; row < model->rowCount(); ++row)
+            QCOMPARE(model->index(row, 0).data(Roles::FilterMatchRole).toBool(), row == zoe);
+    }
 }
 
 void TestCallParticipants::displayOrder_data()

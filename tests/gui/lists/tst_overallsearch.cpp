@@ -94,6 +94,8 @@ private slots:
     void oneRequestPerSearcher_data();
     void oneRequestPerSearcher();
     void aliasFindsTheHistory();
+    void markedLettersInEitherForm_data();
+    void markedLettersInEitherForm();
     void sectionsHoldThreeResults();
     void skippedPageFetchesTheNext();
     void contactRowIsNotRepeated();
@@ -195,6 +197,35 @@ void TestOverallSearch::aliasFindsTheHistory()
     // The name matches without regard to case.
     proxy.setQuery("BO");
     QCOMPARE(rows(proxy), QStringList{"h42"});
+}
+
+void TestOverallSearch::markedLettersInEitherForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found");
+    const QString decomposed = QString::fromUtf8("Zoe\u0308 U\u0308nal");
+    const QString composed = QString::fromUtf8("Zo\u00eb \u00dcnal");
+    QTest::newRow("two characters, typed as one")
+        << decomposed << QString::fromUtf8("\u00eb") << QStringList{"h41"};
+    QTest::newRow("one character, typed as two")
+        << composed << QString::fromUtf8("zoe\u0308") << QStringList{"h41"};
+    QTest::newRow("other case, two characters")
+        << decomposed << QString::fromUtf8("\u00fcn") << QStringList{"h41"};
+    QTest::newRow("the mark still counts") << decomposed << QStringLiteral("zoe") << QStringList{};
+}
+
+void TestOverallSearch::markedLettersInEitherForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    rig_.listedUser(41, name, 1700000000);
+    rig_.listedUser(42, "Bob", 1700000100);
+    ModelOverallSearchProxy proxy(rig_.context.get(), nullptr);
+    rig_.watch(&proxy);
+    proxy.setQuery(query);
+    QCOMPARE(rows(proxy), found);
 }
 
 void TestOverallSearch::sectionsHoldThreeResults()

@@ -80,6 +80,8 @@ private slots:
     void contactsFilter();
     void excludedIdsAlsoInTheServerSection();
     void letterCase();
+    void markedLettersInEitherForm_data();
+    void markedLettersInEitherForm();
     void directMatchingAgreesWithTheBase_data();
     void directMatchingAgreesWithTheBase();
     void addMembersMarksMembers();
@@ -661,6 +663,42 @@ void TestUsersModels::letterCase()
     QCOMPARE(ids(contacts), QStringList{"12"});
     add.setFilterFixedString("Carol");
     QCOMPARE(ids(add), QStringList{"12"});
+}
+
+void TestUsersModels::markedLettersInEitherForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    const QString decomposed = QString::fromUtf8("Zoe\u0308 U\u0308nal");
+    const QString composed = QString::fromUtf8("Zo\u00eb \u00dcnal");
+    QTest::newRow("two characters, typed as one")
+        << decomposed << QString::fromUtf8("\u00eb") << QStringList{"20"};
+    QTest::newRow("one character, typed as two")
+        << composed << QString::fromUtf8("zoe\u0308") << QStringList{"20"};
+    QTest::newRow("other case, two characters")
+        << decomposed << QString::fromUtf8("\u00fcnal") << QStringList{"20"};
+    QTest::newRow("the mark still counts") << decomposed << QStringLiteral("zoe") << QStringList{};
+}
+
+// A letter with its mark is found whether the name or the typed text holds
+// it as one character or as two, by the proxies and by the base's matching.
+void TestUsersModels::markedLettersInEitherForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, rows);
+    rig_.person(20, name, "", true);
+    rig_.person(21, "Bob", "", true);
+    ModelContacts direct(usersSearch(), nullptr);
+    ModelContacts base(usersSearch(), nullptr);
+    rig_.watch(&direct);
+    rig_.watch(&base);
+    direct.setFilterFixedString(filter);
+    static_cast<QSortFilterProxyModel&>(base).setFilterFixedString(
+        filter.normalized(QString::NormalizationForm_C));
+    QCOMPARE(ids(direct), rows);
+    QCOMPARE(ids(base), rows);
 }
 
 void TestUsersModels::directMatchingAgreesWithTheBase_data()
