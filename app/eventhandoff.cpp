@@ -109,8 +109,9 @@ bool openWebCalendarEvent(const QString& title, const QString& details, const QD
     add("text", title);
     if (!details.isEmpty())
         add("details", details);
-    add("dates", formatDateTime(start.toUTC(), kDateFormat) + QLatin1Char('/') +
-                     formatDateTime(end.toUTC(), kDateFormat));
+    // ASCII digits whatever the interface language: the page reads them.
+    add("dates", crv::base::formatDateTimeEnglish(start.toUTC(), kDateFormat) + QLatin1Char('/') +
+                     crv::base::formatDateTimeEnglish(end.toUTC(), kDateFormat));
     QUrl url(base + QStringLiteral("/calendar/render"));
     url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
     return QDesktopServices::openUrl(url);

@@ -68,6 +68,7 @@ private slots:
     void webCalendar_data();
     void webCalendar();
     void webCalendarNotConfigured();
+    void webCalendarUnderArabicInterface();
 
 private:
     // Runs `action` on the next modal file dialog.
@@ -311,6 +312,23 @@ void TestEventHandoff::webCalendarNotConfigured()
     const QDateTime start = QDateTime::currentDateTimeUtc();
     QVERIFY(!system::openWebCalendarEvent(QStringLiteral("Weekly"), QString(), start, start));
     QVERIFY(recorder_.opened.isEmpty());
+}
+
+void TestEventHandoff::webCalendarUnderArabicInterface()
+{
+    config::deployment().webCalendarUrl = QStringLiteral("https://127.0.0.1:8443");
+    // The default locale that start-up makes of the Arabic interface language.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::UnitedStates));
+    const QDateTime start(QDate(2024, 5, 1), QTime(9, 30), QTimeZone::utc());
+    const bool opened = system::openWebCalendarEvent(QStringLiteral("Weekly"), QString(), start,
+                                                     start.addSecs(3600));
+    QLocale::setDefault(before);
+    QVERIFY(opened);
+    QCOMPARE(recorder_.opened.size(), 1);
+    const QUrlQuery query(recorder_.opened.first());
+    QCOMPARE(query.queryItemValue(QStringLiteral("dates"), QUrl::FullyDecoded),
+             QStringLiteral("20240501T093000Z/20240501T103000Z"));
 }
 
 int main(int argc, char** argv)
