@@ -134,8 +134,10 @@ QString RVBusinessExtendedProfile::addressText() const
 
 int dayOfWeekFromName(const QString& name)
 {
+    // The server writes the English abbreviations, whatever the interface
+    // language is.
     static const QStringList names = [] {
-        const QLocale locale;
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
         QStringList list;
         for (int day = 1; day <= 7; ++day)
             list.append(locale.dayName(day, QLocale::ShortFormat).toLower());

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QWheelEvent>
 
 namespace crv::gui {
@@ -33,6 +34,32 @@ constexpr int kLeftAligned = Qt::AlignLeft | Qt::AlignVCenter;
 Color white()
 {
     return Color(255, 255, 255, 255);
+}
+
+bool allDifferent(const QStringList& texts)
+{
+    return QSet<QString>(texts.begin(), texts.end()).size() == texts.size();
+}
+
+// The days' labels: the first two letters of the short names; where two days
+// would read alike (every Arabic name starts with its article), the narrow
+// names when they tell the days apart, else the short names whole.
+QStringList dayLabels(const QList<qint32>& days)
+{
+    const QLocale locale;
+    const auto names = [&](QLocale::FormatType format, qsizetype length) {
+        QStringList texts;
+        for (const qint32 day : days)
+            texts.append(locale.dayName(day, format).left(length));
+        return texts;
+    };
+    QStringList labels = names(QLocale::ShortFormat, 2);
+    if (allDifferent(labels))
+        return labels;
+    labels = names(QLocale::NarrowFormat, -1);
+    if (allDifferent(labels))
+        return labels;
+    return names(QLocale::ShortFormat, -1);
 }
 
 }  // namespace
@@ -132,10 +159,11 @@ void TimeIntervalInput::resizeEvent(QResizeEvent*)
 
 BusinessHoursInput::BusinessHoursInput(QWidget* parent) : RVWidget(parent), margin_(gui::style.px4)
 {
-    const QLocale locale;
-    for (const qint32 day : base::weekDays()) {
-        auto* box = new Checkbox(this, locale.dayName(day, QLocale::ShortFormat).left(2),
-                                 gui::style.fontRegular13, gui::style.px16);
+    const QList<qint32> days = base::weekDays();
+    const QStringList labels = dayLabels(days);
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const qint32 day = days.at(i);
+        auto* box = new Checkbox(this, labels.at(i), gui::style.fontRegular13, gui::style.px16);
         box->setCheckable(true);
         // The name under the box, so the fixed step leaves the names apart.
         box->setVertical(true);

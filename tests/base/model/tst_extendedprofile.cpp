@@ -28,6 +28,8 @@ private slots:
     void cleanupTestCase();
     void init();
 
+    // First, so that the day names are looked up while it runs.
+    void workingHoursUnderArabicInterface();
     void rejected_data();
     void rejected();
     void onlyKeysOfNoInterest();
@@ -75,6 +77,25 @@ void TestExtendedProfile::init()
 QString TestExtendedProfile::logText()
 {
     return QString::fromUtf8(AppLog::instance()->logContent().mid(logStart_));
+}
+
+void TestExtendedProfile::workingHoursUnderArabicInterface()
+{
+    // The default locale that start-up makes of the Arabic interface language.
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::UnitedStates));
+    const auto profile = RVBusinessExtendedProfile::fromJson(
+        nullptr, doctor(QStringLiteral("\"workingHours\":["
+                                       "{\"day\":\"mon\",\"openTimeRanges\":[{\"openTime\":\"08:00:"
+                                       "00\",\"closeTime\":\"12:00:00\"}]},"
+                                       "{\"day\":\"Sun\",\"openTimeRanges\":[{\"openTime\":\"09:00:"
+                                       "00\",\"closeTime\":\"11:00:00\"}]}]")));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QList<crv::base::RVBusinessScheduleItem> items = profile->workingHours().items();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0).days, QList<Qt::DayOfWeek>{Qt::Monday});
+    QCOMPARE(items.at(0).interval.from(), QTime(8, 0));
+    QCOMPARE(items.at(1).days, QList<Qt::DayOfWeek>{Qt::Sunday});
+    QCOMPARE(crv::base::dayOfWeekFromName(QStringLiteral("tue")), 2);
 }
 
 void TestExtendedProfile::rejected_data()

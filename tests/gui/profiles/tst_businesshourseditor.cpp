@@ -114,6 +114,35 @@ private slots:
         guitest::saveScreenshot(&input, QStringLiteral("hours_delete_mark"));
     }
 
+    void dayLabelsTellTheDaysApart_data()
+    {
+        QTest::addColumn<QLocale>("language");
+        QTest::addColumn<QStringList>("monToSun");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+        // Every short name starts with the article; the narrow names differ.
+        QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::UnitedStates)
+                                << QString::fromUtf8(
+                                       "\u0646 \u062b \u0631 \u062e \u062c "
+                                       "\u0633 \u062d")
+                                       .split(QLatin1Char(' '));
+    }
+
+    // The boxes' labels under the default locale the interface language makes.
+    void dayLabelsTellTheDaysApart()
+    {
+        QFETCH(QLocale, language);
+        QFETCH(QStringList, monToSun);
+        const QLocale before;
+        QLocale::setDefault(language);
+        crv::gui::BusinessHoursInput block(nullptr);
+        QLocale::setDefault(before);
+        for (const crv::gui::Checkbox* box : block.dayBoxes()) {
+            const int day = int(box->property("day").value<Qt::DayOfWeek>());
+            QCOMPARE(box->text(), monToSun.at(day - 1));
+        }
+    }
+
     void daysFollowTheLocale()
     {
         BusinessHoursEditDialog* dialog = open({});
