@@ -325,7 +325,7 @@ void HistoryView::setPeer(base::RVPeerData* peer)
     }
     focusWhenWritable_ = readOnly_ && hadFocus;
     input_->setVisible(!readOnly_);
-    spamBar_->setVisible(offersSpamReport(true));
+    spamBar_->setVisible(offersSpamReport());
     updateActionButton();
     updateJoinCallButton();
     if (parentMainScreen() || callScreen_)
@@ -448,14 +448,13 @@ void HistoryView::adjustLayout()
     conferenceMenu_->move(width() - popupGap() - conferenceMenu_->width(), titleRect_.bottom() + 1);
     conferenceMenu_->raise();
     int top = titleRect_.bottom() + 1 + border;
+    const int barHeight = gui::style.common.barHeight;
+    spamBar_->setGeometry(border, top, width() - border, barHeight);
+    spamBar_->raise();
     // Room for the report-spam bar only while it can be shown (a bar hidden
     // for lack of the permission would leave an empty strip).
-    if (offersSpamReport(true)) {
-        const int barHeight = gui::style.common.barHeight;
-        spamBar_->setGeometry(border, top, width() - border, barHeight);
-        spamBar_->raise();
+    if (offersSpamReport())
         top += barHeight;
-    }
     const int actionHeight = actionActive_ ? actionButton_->height() : 0;
     const int inner = width() - border;
     joinCallButton_->setGeometry(border, titleRect_.bottom() + 1 + border, inner, joinBarHeight());
@@ -495,6 +494,11 @@ void HistoryView::adjustLayout()
     toBottomButton_->move(list.right() + 1 - jumpButtonMargin() - toBottomButton_->width(),
                           list.bottom() + 1 - jumpButtonMargin() - toBottomButton_->height());
     toBottomButton_->raise();
+    // The completions and the popups under the title stay over the bars and
+    // the jump button.
+    autocomplete_->raise();
+    conferenceMenu_->raise();
+    membersSelector_->raise();
 }
 
 void HistoryView::updateToBottomButton()
@@ -516,12 +520,10 @@ void HistoryView::updateToBottomButton()
     }
 }
 
-bool HistoryView::offersSpamReport(bool withPermission) const
+bool HistoryView::offersSpamReport() const
 {
     if (!history_ || !history_->canOfferContact())
         return false;
-    if (!withPermission)
-        return true;
     const base::Context* ctx = context();
     const base::RVOrganization* organization = ctx ? ctx->organization() : nullptr;
     return organization && organization->hasPermission(kSpamReportPermission);
@@ -554,7 +556,9 @@ void HistoryView::showChildren()
     selectionBar_->refresh(int(content_->selection().size()), history_ && history_->isLoaded());
     if (history_ && !titleRect_.isNull() && !selectionBar_->isShown())
         titleBar_->show();
-    spamBar_->setVisible(offersSpamReport(false));
+    // As after a peer change: never without the permission, for which no
+    // room is kept.
+    spamBar_->setVisible(offersSpamReport());
     input_->setVisible(!readOnly_);
     autocomplete_->setVisible(history_ && !autocomplete_->isEmpty());
     actionButton_->setVisible(history_ && actionActive_);
@@ -770,7 +774,7 @@ void HistoryView::onPeerUpdated(base::RVPeerData* peer, int flags)
     const bool spamState =
         flags & (base::RVPeerData::ReportSpamBar | base::RVPeerData::HistoryLoaded);
     if (spamState) {
-        spamBar_->setVisible(offersSpamReport(true));
+        spamBar_->setVisible(offersSpamReport());
         relayout();
     }
     if (flags & (base::RVPeerData::CallState | base::RVPeerData::Role))
@@ -809,7 +813,7 @@ void HistoryView::focusComposerIfAsked()
 
 void HistoryView::onRolesChanged()
 {
-    const bool offered = offersSpamReport(true);
+    const bool offered = offersSpamReport();
     if (offered == spamBar_->isVisible())
         return;
     spamBar_->setVisible(offered);

@@ -169,9 +169,9 @@ private:
     void sendNavigationState(bool conversationList);
     void layoutHistory();
     bool isOnCurrentScreen() const;
-    // The report-spam bar is offered for this history; with the permission
-    // test when asked.
-    bool offersSpamReport(bool withPermission) const;
+    // The report-spam bar is offered for this history and the own role may
+    // report spam.
+    bool offersSpamReport() const;
     void onActionButtonClicked();
     void focusComposerIfAsked();
     void onSpamBarClicked();

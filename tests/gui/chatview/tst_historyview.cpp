@@ -13,12 +13,15 @@
 #include "base/history/historyitem.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymessage.h"
+#include "base/model/conferencecall.h"
 #include "base/model/organization.h"
 #include "base/model/participants.h"
 #include "base/model/rvchannel.h"
 #include "base/model/rvchat.h"
 #include "base/model/rvuser.h"
 #include "base/model/userinfo.h"
+#include "base/values/callparticipantid.h"
+#include "gui/chatview/autocompletelist.h"
 #include "gui/chatview/chatmembersselector.h"
 #include "gui/chatview/historyoverlay.h"
 #include "gui/chatview/historytitlebar.h"
@@ -29,6 +32,7 @@
 #include "gui/lists/userproxies.h"
 #include "gui/profiles/userslist.h"
 #include "gui/theme/scaling.h"
+#include "gui/widgets/flatbutton.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/textinput.h"
 #include "net/timings.h"
@@ -153,6 +157,38 @@ bool screenIsCurrent(QWidget* window, QWidget* widget)
     return !shown.isNull() && shown == paintedOver(window, widget);
 }
 
+// The server's full record of group `chat` with `count` members, aliases
+// "member0", "member1" and so on.
+QByteArray fullGroup(qint32 chat, qint32 firstMember, qint32 count)
+{
+    tl::core::TLptrVector<tl::TLChatParticipant> participants;
+    tl::core::TLptrVector<tl::TLUser> users;
+    for (qint32 i = 0; i < count; ++i) {
+        participants.append(QSharedPointer<tl::TL_chatParticipant>::create(
+            tl::core::TLint(firstMember + i), tl::core::TLint(1), tl::core::TLint(1700)));
+        users.append(msgrig::decoded<tl::TLUser>(tl::TL_user(
+            tl::core::TLint(firstMember + i), tl::core::TLint(chatviewtest::kOrganization),
+            tl::core::TLstring(QStringLiteral("Member%1").arg(i)), tl::core::TLstring(""),
+            tl::core::TLstring(QStringLiteral("member%1").arg(i)), tl::core::TLlong(5),
+            tl::core::TLstring(""), tl::core::TLstring(""),
+            QSharedPointer<tl::TL_photoEmpty>::create(),
+            QSharedPointer<tl::TL_userStatusEmpty>::create(),
+            QSharedPointer<tl::contacts::TL_link>::create(
+                tl::core::TLBool(false), tl::core::TLBool(false), tl::core::TLBool(false)),
+            tl::core::TLBool(false), QSharedPointer<tl::TL_accountTypeRegular>::create())));
+    }
+    return chatviewtest::bytesOf(tl::conversation::TL_conversationFullChat(
+        chatrecord::privateChat(chat, count, 2), participants, users));
+}
+
+// The widget the user reaches at `point` of `view`: `popup` or one of its
+// children.
+bool reachesPopup(QWidget* view, const QPoint& point, const QWidget* popup)
+{
+    const QWidget* hit = view->childAt(point);
+    return hit && (hit == popup || popup->isAncestorOf(hit));
+}
+
 }  // namespace
 
 class TestHistoryView : public QObject {
@@ -219,6 +255,9 @@ private slots:
     void backClickedUndoesView();
     void titleHoverShowsMembers();
     void spamBarWithThePermission();
+    void spamBarFadedInWithoutThePermission();
+    void completionsOverTheJumpButton();
+    void membersPopupOverTheJoinBar();
     void leftConversationAsksNoMore_data();
     void leftConversationAsksNoMore();
     void pushedBeforeOpenGetsUnreadBar_data();
@@ -1033,6 +1072,119 @@ void TestHistoryView::spamBarWithThePermission()
     openAndSettle(another);
     QVERIFY(!view->spamBar()->isVisible());
     QCOMPARE(view->messageList()->geometry().top(), view->titleRect().bottom() + 2);
+}
+
+// A stranger's conversation that fades in from another view, without the
+// permission, shows no bar: nothing lies over the title and the list starts
+// right below it.
+void TestHistoryView::spamBarFadedInWithoutThePermission()
+{
+    openAndSettle(rig_.friendWith(5));
+    HistoryView* view = rig_.view();
+    emit view->titleBar()->backClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.mainScreen()->currentView() != 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.mainScreen()->isAnimationStopped(), kWait);
+
+    crv::base::RVPeerData* stranger = rig_.friendWith(3);
+    History* history = openAndSettle(stranger);
+    QVERIFY(history->canOfferContact());
+    QCOMPARE(rig_.mainScreen()->currentView(), 2);
+    QVERIFY(view->titleBar()->isVisible());
+    QVERIFY(!view->spamBar()->isVisible());
+    QCOMPARE(view->messageList()->geometry().top(), view->titleRect().bottom() + 2);
+    // Still none after the view is painted and laid out again.
+    const QSize size = view->size();
+    view->resize(size.width() - 40, size.height());
+    QVERIFY(!view->spamBar()->isVisible());
+    QVERIFY(!view->spamBar()->geometry().intersects(view->titleRect()));
+    view->resize(size);
+}
+
+// Scrolled up, the completions of a mention open over the list's bottom
+// where the jump button sits: they stay over it while they are filtered and
+// the view is laid out again.
+void TestHistoryView::completionsOverTheJumpButton()
+{
+    using FullConversation = tl::conversation::TLPGetFullConversation;
+    crv::base::RVPeerData* group = groupWith(200);
+    const auto chatId = qint32(group->peerId().id);
+    rig_.service.sessions->setRule(
+        FullConversation::kTypeId,
+        testserver::RequestRule(testserver::Reply::Answer, fullGroup(chatId, 7400, 6)));
+    History* history = openAndSettle(group);
+    crv::base::RVChat* chat = group->toChat();
+    QVERIFY(chat);
+    QTRY_VERIFY_WITH_TIMEOUT(chat->isParticipant(7405), kWait);
+    HistoryView* view = rig_.view();
+    rig_.bar()->setValue(rig_.bar()->maximum() - 3 * rig_.viewportHeight());
+    crv::gui::JumpToBottomButton* jump = view->toBottomButton();
+    QTRY_VERIFY_WITH_TIMEOUT(jump->isVisible() && jump->isAnimationStopped(), kWait);
+    QVERIFY(rig_.settle(history));
+
+    crv::gui::TextInput* field = view->messageInput()->textField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("@m"));
+    crv::gui::AutocompleteList* list = view->autocomplete();
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->isAnimationStopped(), kWait);
+    QTest::keyClicks(field, QStringLiteral("e"));
+    const QSize size = view->size();
+    view->resize(size.width() - 20, size.height());
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->isAnimationStopped(), kWait);
+    QVERIFY(jump->isVisible());
+    const QRect button = jump->geometry();
+    QVERIFY(list->geometry().intersects(button));
+    QVERIFY(reachesPopup(view, button.center(), list));
+    QTest::keyClick(field, Qt::Key_Escape);
+    view->messageInput()->clear();
+    view->resize(size);
+}
+
+// The members popup of a chat opens right under the title, where the join
+// bar of a conference lies: a conference starting meanwhile brings the bar
+// under the popup, not over it.
+void TestHistoryView::membersPopupOverTheJoinBar()
+{
+    using FullConversation = tl::conversation::TLPGetFullConversation;
+    using Type = crv::base::ConferenceCallType;
+    constexpr qint32 kChat = 957;
+    rig_.service.sessions->setRule(
+        FullConversation::kTypeId,
+        testserver::RequestRule(testserver::Reply::Answer, fullGroup(kChat, 7500, 6)));
+    crv::base::RVChat* chat = rig_.model()->findOrCreateChat(kChat);
+    chat->setTitle(QStringLiteral("Studio"));
+    chat->setVersion(1);
+    chat->setRole(crv::base::RVChatParticipant::Regular);
+    rig_.historyOf(chat)->setLoaded();
+    openAndSettle(chat);
+    HistoryView* view = rig_.view();
+    crv::gui::ChatMembersSelector* members = view->membersSelector();
+    crv::gui::HistoryTitleBar* title = view->titleBar();
+    const QRect area = title->titleArea();
+    const QPoint onStatus(area.left() + 3, area.top() + crv::gui::style.fontSemibold13D->ascent +
+                                               crv::gui::scaled(8, crv::gui::style.scale) +
+                                               crv::gui::style.fontRegular13B->height / 2);
+    // From elsewhere: the pointer may rest on the spot already.
+    QTest::mouseMove(view, view->rect().center());
+    QTest::mouseMove(title, onStatus + QPoint(2, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(members->isVisible() && members->isAnimationStopped(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(members->members()->rowCount() == 6, kWait);
+
+    rig_.model()->addConferenceCall(chat->peerId(), 91, crv::base::CallParticipantId(8),
+                                    Type(Type::Democracy, true, true));
+    rig_.context()->peerUpdated(chat, crv::base::RVPeerData::CallState);
+    crv::gui::FlatButton* bar = view->joinCallButton();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kWait);
+    QVERIFY(members->isVisible());
+    const QRect list = members->list()->geometry().translated(members->pos());
+    const QRect both = list.intersected(bar->geometry());
+    QVERIFY(!both.isEmpty());
+    QVERIFY(reachesPopup(view, both.center(), members));
+
+    guitest::sendLeave(title);
+    QTRY_VERIFY_WITH_TIMEOUT(!members->isVisible(), kWait);
+    rig_.model()->removeConferenceCall(chat->peerId());
+    rig_.context()->peerUpdated(chat, crv::base::RVPeerData::CallState);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), kWait);
 }
 
 void TestHistoryView::leftConversationAsksNoMore_data()
