@@ -187,6 +187,14 @@ QString withoutDirectionalFormatting(QString text)
     return text;
 }
 
+QString withoutFormattingCharacters(QString text)
+{
+    text.removeIf([](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\n' && c != u'\t') || isDirectionalFormatting(c);
+    });
+    return text;
+}
+
 }  // namespace crv::base
 
 namespace crv {

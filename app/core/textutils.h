@@ -44,6 +44,10 @@ bool isDirectionalFormatting(QChar c);
 // The text without embeddings, overrides, isolates and their closing marks,
 // so that a name put into a longer line cannot reorder the rest of it.
 QString withoutDirectionalFormatting(QString text);
+// A name, title or description from outside as the interface shows it: also
+// without the control units but tab and newline, which would make text
+// commands in the rich texts it is laid out in.
+QString withoutFormattingCharacters(QString text);
 
 }  // namespace crv::base
 

@@ -14,6 +14,7 @@
 #include "base/model/photo.h"
 #include "gui/core/durationtext.h"
 #include "gui/core/images.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
@@ -109,7 +110,8 @@ RVDocumentMedia* HistoryDocument::document() const
 void HistoryDocument::mediaUpdated()
 {
     const RVDocumentMedia* media = document();
-    name_.setText(style.fontSemibold13F, media ? media->displayName() : QString(),
+    name_.setText(style.fontSemibold13F,
+                  media ? gui::withoutTextCommands(media->displayName()) : QString(),
                   plainTextOptions());
     if (HistoryItemServices* services = HistoryItemServices::instance())
         setLink(services->historyDocumentLink(this));

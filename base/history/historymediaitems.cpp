@@ -13,6 +13,7 @@
 #include "base/model/rvuser.h"
 #include "base/model/webpagemedia.h"
 #include "config/deployment.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
@@ -69,7 +70,8 @@ const gui::Color& ownPinColor()
 
 HistoryLongMessage::HistoryLongMessage(RVDocumentMedia* document) : HistoryMedia(document)
 {
-    const QString preview = document ? document->textPreview() : QString();
+    const QString preview =
+        document ? gui::withoutTextCommands(document->textPreview()) : QString();
     text_.setText(style.fontRegular13, preview + QStringLiteral("\n..."), plainTextOptions());
     if (HistoryItemServices* services = HistoryItemServices::instance())
         setLink(services->longMessageLink(this));
@@ -183,8 +185,8 @@ HistoryContact::HistoryContact(qint64 userId, const QString& firstName, const QS
                                const QString& phoneNumber, const QString& email)
     : HistoryMedia(static_cast<RVMediaData*>(nullptr)),
       userId_(userId),
-      firstName_(withoutDirectionalFormatting(firstName)),
-      lastName_(withoutDirectionalFormatting(lastName)),
+      firstName_(withoutFormattingCharacters(firstName)),
+      lastName_(withoutFormattingCharacters(lastName)),
       phoneNumber_(phoneNumber),
       email_(email)
 {

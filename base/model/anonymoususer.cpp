@@ -54,7 +54,7 @@ void RVAnonymousUser::update(const QSharedPointer<tl::anonymous::TLAnonymousUser
 
 void RVAnonymousUser::setName(const QString& text)
 {
-    const QString name = withoutDirectionalFormatting(text);
+    const QString name = withoutFormattingCharacters(text);
     name_ = name;
     if (name.isEmpty()) {
         setAvatarText(QStringLiteral("?"));

@@ -14,7 +14,7 @@ RVBusinessProfilePrivacy::RVBusinessProfilePrivacy(
 }
 
 RVBusinessInfo::RVBusinessInfo(const tl::business::TL_businessInfo& info)
-    : name_(withoutDirectionalFormatting(fromTLstring(info.name))),
+    : name_(withoutFormattingCharacters(fromTLstring(info.name))),
       description_(fromTLstring(info.description)),
       address_(fromTLstring(info.address)),
       contactInfo_(fromTLstring(info.contactInfo)),
@@ -70,7 +70,7 @@ void RVBusinessCategoryList::clear()
 
 void RVBusinessCard::setName(const QString& name)
 {
-    name_ = withoutDirectionalFormatting(name);
+    name_ = withoutFormattingCharacters(name);
 }
 
 }  // namespace crv::base

@@ -57,7 +57,7 @@ void RVExternalUser::setEmail(const QString& email)
 
 void RVExternalUser::setName(const QString& name)
 {
-    const QString text = withoutDirectionalFormatting(name);
+    const QString text = withoutFormattingCharacters(name);
     if (text == name_)
         return;
     name_ = text;

@@ -58,7 +58,7 @@ RVOrganization::RVOrganization(
     const QSharedPointer<tl::TLPhoto>& photo, qint32 registrationState)
     : account_(account),
       id_(id),
-      name_(withoutDirectionalFormatting(name)),
+      name_(withoutFormattingCharacters(name)),
       description_(description),
       email_(email),
       alias_(alias),
@@ -77,7 +77,7 @@ RVOrganization::~RVOrganization() = default;
 
 void RVOrganization::setName(const QString& name)
 {
-    name_ = withoutDirectionalFormatting(name);
+    name_ = withoutFormattingCharacters(name);
 }
 
 void RVOrganization::setPhoto(const QSharedPointer<tl::TLPhoto>& photo)

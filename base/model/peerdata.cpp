@@ -448,7 +448,7 @@ bool RVConversationPeer::isParticipantAdmin(qint64 userId) const
 
 void RVConversationPeer::setTitle(const QString& title)
 {
-    const QString text = withoutDirectionalFormatting(title);
+    const QString text = withoutFormattingCharacters(title);
     if (text == title_)
         return;
     title_ = text;

@@ -139,7 +139,7 @@ void RVUser::onAliasChanged()
 
 void RVUser::setFirstName(const QString& name)
 {
-    const QString text = withoutDirectionalFormatting(name);
+    const QString text = withoutFormattingCharacters(name);
     if (text == firstName_)
         return;
     firstName_ = text;
@@ -148,7 +148,7 @@ void RVUser::setFirstName(const QString& name)
 
 void RVUser::setLastName(const QString& name)
 {
-    const QString text = withoutDirectionalFormatting(name);
+    const QString text = withoutFormattingCharacters(name);
     if (text == lastName_)
         return;
     lastName_ = text;
@@ -202,8 +202,8 @@ void RVUser::setUserInfo(const RVUserInfo& info)
 {
     replaceExtendedInfo(new RVUserInfo(info));
     if (isSelf()) {
-        firstName_ = withoutDirectionalFormatting(info.realFirstName());
-        lastName_ = withoutDirectionalFormatting(info.realLastName());
+        firstName_ = withoutFormattingCharacters(info.realFirstName());
+        lastName_ = withoutFormattingCharacters(info.realLastName());
     }
 }
 

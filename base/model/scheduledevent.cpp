@@ -28,7 +28,7 @@ RVPeerData* findPeerOf(const RVModel* model, const QSharedPointer<tl::TLPeer>& p
 
 ScheduledEvent::ScheduledEvent(RVModel* model, const QString& title, qint64 startAt, bool request)
     : RVModelObject(model),
-      title_(withoutDirectionalFormatting(title)),
+      title_(withoutFormattingCharacters(title)),
       startAt_(startAt),
       request_(request)
 {
@@ -77,7 +77,7 @@ RecentCall::RecentCall(RVModel* model, const tl::calls::recent::TL_recentCall& c
     : RVModelObject(model),
       callId_(qint64(call.callId.value)),
       peer_(findPeerOf(model, call.peer)),
-      title_(withoutDirectionalFormatting(fromTLstring(call.title))),
+      title_(withoutFormattingCharacters(fromTLstring(call.title))),
       isOutgoing_(call.isOutgoing.value),
       createdAt_(secondsOf(call.createdAt)),
       duration_(call.duration.value),

@@ -4,6 +4,7 @@
 #include "base/context/webpagesmanager.h"
 #include "base/model/photomedia.h"
 #include "base/model/tltext.h"
+#include "gui/text/textcommand.h"
 #include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/root/inputmedia.h"
 #include "tl/schema/root/messagemedia.h"
@@ -106,9 +107,9 @@ void RVWebpageMedia::update(const tl::opengraph::TLWebPage& page)
         title_ = QCoreApplication::translate("QApplication", "Getting Link Info...");
         state_ = Pending;
     } else if (const tl::opengraph::TL_webPage* loaded = source.asWebPage()) {
-        title_ = fromTLstring(loaded->title);
+        title_ = gui::withoutTextCommands(fromTLstring(loaded->title));
         url_ = fromTLstring(loaded->url);
-        description_ = fromTLstring(loaded->description);
+        description_ = gui::withoutTextCommands(fromTLstring(loaded->description));
         photo_ = model()->addPhoto(loaded->image);
         state_ = Loaded;
     } else {

@@ -9,6 +9,7 @@
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "gui/core/durationtext.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -372,7 +373,8 @@ void AudioPlayer::updateState()
     }
     playButton_->setChecked(track_->isPlaying());
     timeLabel_->updateGeometry();
-    title_ = track_->name();
+    // A file name from the sender, shown as it reads.
+    title_ = withoutTextCommands(track_->name());
 }
 
 void AudioPlayer::updateLayout()
@@ -396,7 +398,7 @@ void AudioPlayer::updateLayout()
         const QFontMetrics metrics(gui::style.fontRegular13->font);
         const QString shown = metrics.elidedText(title_, Qt::ElideRight, titleWidth);
         if (shown != titleLabel_->text()) {
-            titleLabel_->setText(shown);
+            titleLabel_->setText(Label::plainText(shown));
             titleLabel_->updateGeometry();
         }
     }

@@ -14,6 +14,7 @@
 #include "gui/historylinks/historylinks.h"
 #include "gui/text/emoji/emoji.h"
 #include "gui/text/emoji/sprites.h"
+#include "gui/text/textcommand.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -22,6 +23,7 @@
 #include "tests/support/stripes.h"
 #include "tl/schema/calls/ringpolicy.h"
 #include "tl/schema/messages/writepolicy.h"
+#include "tl/schema/opengraph/webpage.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/documents.h"
@@ -112,6 +114,7 @@ struct MessageShape {
     QSharedPointer<tl::TLPhoto> photoRecord;  // used instead of `photo` when set
     QString longText;                         // the preview of a long-text document
     Reactions reactions;
+    MediaPtr media;  // used instead of the others when set
 };
 
 QSharedPointer<tl::TL_document> longTextDocument(quint64 id, const QString& preview)
@@ -138,6 +141,8 @@ MessagePtr messageOf(const History* history, const MessageShape& shape)
     if (!shape.longText.isEmpty())
         media = QSharedPointer<tl::TL_messageMediaDocument>::create(
             longTextDocument(quint64(shape.id), shape.longText));
+    if (shape.media)
+        media = shape.media;
     const auto reactions = reactionsOf(shape.reactions);
     if (shape.forwardFrom)
         return msgrig::decoded<tl::TLMessage>(
@@ -209,6 +214,57 @@ QImage paintedAt(HistoryItem* item, qreal ratio)
     return image;
 }
 
+// A bold word and a word that links to another address, written as text
+// commands, followed by `plain`.
+QString withCommands(const QString& plain)
+{
+    using crv::gui::TextCommand;
+    const QString c(QChar(crv::gui::kTextCommand));
+    const auto code = [](TextCommand command) { return QChar(char16_t(command)); };
+    const QString url = QStringLiteral("https://elsewhere.example/");
+    return c + code(TextCommand::BoldOn) + c + QStringLiteral("bold") + c +
+           code(TextCommand::BoldOff) + c + c + code(TextCommand::InlineLink) +
+           QChar(char16_t(url.size())) + url + c + QStringLiteral("here") + c +
+           code(TextCommand::LinkIndex) + QChar(char16_t(0)) + c + plain;
+}
+
+// Neither a link nor a style in the laid-out text, and the words kept.
+bool laidOutPlain(const crv::gui::RichText& text)
+{
+    for (const crv::gui::ITextBlock* block : text.blocks) {
+        if (block->linkIndex() != 0 || block->textFlags() != 0)
+            return false;
+    }
+    return text.links.isEmpty() && text.text.contains(QStringLiteral("bold")) &&
+           text.text.contains(QStringLiteral("here")) &&
+           !text.text.contains(QChar(crv::gui::kTextCommand));
+}
+
+MediaPtr fileMedia(quint64 id, const QString& name)
+{
+    tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLDocumentAttribute>> attributes;
+    attributes.append(QSharedPointer<tl::TL_documentAttributeFilename>::create(TLstring(name)));
+    return QSharedPointer<tl::TL_messageMediaDocument>::create(
+        QSharedPointer<tl::TL_document>::create(
+            TLlong(id), TLlong(5), TLint(1700), TLstring("application/pdf"), TLint(10),
+            QSharedPointer<tl::TL_photoSizeEmpty>::create(TLstring("s")), TLint(3), attributes,
+            QSharedPointer<tl::TL_documentTypeFile>::create()));
+}
+
+MediaPtr contactMedia(const QString& firstName)
+{
+    return QSharedPointer<tl::TL_messageMediaContact>::create(
+        TLstring("+4915100000001"), TLstring(""), TLstring(firstName), TLstring("Card"), TLint(0));
+}
+
+MediaPtr webPageMedia(quint64 id, const QString& title, const QString& description)
+{
+    return QSharedPointer<tl::TL_messageMediaWebPage>::create(
+        QSharedPointer<tl::opengraph::TL_webPage>::create(
+            TLlong(id), TLstring(title), QSharedPointer<tl::TL_photoEmpty>::create(),
+            TLstring("https://example.org/page"), TLstring(description)));
+}
+
 // The friend's "joined" service line, id 20 at noon.
 HistoryBaseMessage* joinedLine(History* history)
 {
@@ -236,6 +292,8 @@ private slots:
     void deletionRegroupsTheNextMessage_data();
     void deletionRegroupsTheNextMessage();
     void forwardHeader();
+    void outsideTextsLaidOutPlain_data();
+    void outsideTextsLaidOutPlain();
     void replyBlock();
     void replyThumbnailAtRatio_data();
     void replyThumbnailAtRatio();
@@ -504,6 +562,71 @@ void TestHistoryBubbles::forwardHeader()
     const int natural = (block->header.naturalWidth + 63) / 64 + 2 * s(10);
     const int content = historyItemWidth(kWidth) - 2 * s(10);
     QCOMPARE(forwarded->width(), natural < content ? natural + 1 : content);
+}
+
+void TestHistoryBubbles::outsideTextsLaidOutPlain_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("sender name in a reply") << "reply name";
+    QTest::newRow("name in a forward header") << "forward";
+    QTest::newRow("long text preview") << "long text";
+    QTest::newRow("file name") << "file";
+    QTest::newRow("contact card name") << "contact";
+    QTest::newRow("link preview title") << "page title";
+    QTest::newRow("link preview description") << "page description";
+}
+
+// Names, titles and texts from the server are laid out as they read, with
+// their command units dropped; the program's own links stay.
+void TestHistoryBubbles::outsideTextsLaidOutPlain()
+{
+    QFETCH(QString, place);
+    History* history = rig_.history;
+    const QString odd = withCommands(QStringLiteral(" x"));
+    // The other user's record as the server sends it.
+    rig_.model()->addUser(friendRecord(kOther, odd), true);
+    add(history, {.id = 5, .from = kOther, .text = odd});
+    MessageShape shape{.id = 11};
+    if (place == u"reply name")
+        shape.replyTo = 5;
+    else if (place == u"forward")
+        shape.forwardFrom = kOther;
+    else if (place == u"long text")
+        shape.longText = odd;
+    else if (place == u"file")
+        shape.media = fileMedia(31, odd);
+    else if (place == u"contact")
+        shape.media = contactMedia(odd);
+    else
+        shape.media = webPageMedia(32, odd, odd);
+    HistoryMessage* message = add(history, shape);
+    QVERIFY(message);
+    layoutAll(history);
+    const HistoryMedia* media = message->media();
+    const crv::gui::RichText* text = nullptr;
+    if (place == u"reply name") {
+        QVERIFY(message->replyBlock());
+        QVERIFY(message->replyBlock()->link);
+        text = &message->replyBlock()->nameText;
+    } else if (place == u"forward") {
+        QVERIFY(message->forwardBlock());
+        QVERIFY(message->forwardBlock()->link);
+        text = &message->forwardBlock()->header;
+    } else if (place == u"long text") {
+        QVERIFY(media && media->type() == HistoryMedia::LongMessage);
+        text = &static_cast<const HistoryLongMessage*>(media)->text();
+    } else if (place == u"file") {
+        QVERIFY(media && media->type() == HistoryMedia::Document);
+        text = &static_cast<const HistoryDocument*>(media)->name();
+    } else if (place == u"contact") {
+        QVERIFY(media && media->type() == HistoryMedia::Contact);
+        text = &static_cast<const HistoryContact*>(media)->nameText();
+    } else {
+        QVERIFY(media && media->type() == HistoryMedia::Webpage);
+        const auto* page = static_cast<const HistoryWebpage*>(media);
+        text = place == u"page title" ? &page->title() : &page->description();
+    }
+    QVERIFY2(laidOutPlain(*text), qPrintable(text->text));
 }
 
 void TestHistoryBubbles::replyBlock()

@@ -684,6 +684,9 @@ void TestAnonymousChats::nameWithoutDirectionControls()
     RVAnonymousUser* blank = model()->addAnonymousUser(userRecord(3, u"\u202E"_qs));
     QCOMPARE(blank->name(), QString());
     QCOMPARE(blank->avatarText(), QStringLiteral("?"));
+    RVAnonymousUser* commands =
+        model()->addAnonymousUser(userRecord(4, u"\u0010\u0001\u0010ann\u0010\u0002\u0010"_qs));
+    QCOMPARE(commands->name(), QStringLiteral("ann"));
 }
 
 void TestAnonymousChats::userRecords_data()

@@ -346,6 +346,8 @@ void TestBusinessProfile::namesWithoutDirectionControls()
     RVBusinessCard card(rig::token<crv::base::RVPeerData>(3));
     card.setName(QStringLiteral("\u202BBakery\u2066 \u200Fnorth\u202A"));
     QCOMPARE(card.name(), QStringLiteral("Bakery \u200Fnorth"));
+    card.setName(u"\u0010\u0001\u0010Bakery\u0010\u0002\u0010"_qs);
+    QCOMPARE(card.name(), QStringLiteral("Bakery"));
 }
 
 void TestBusinessProfile::extendedProfileNotifications()

@@ -141,6 +141,8 @@ void TestExternalUsers::nameWithoutDirectionControls()
     QCOMPARE(user.name(), QStringLiteral("anna berg"));
     QCOMPARE(user.externalName(), QStringLiteral("anna berg"));
     QCOMPARE(user.avatarText(), QStringLiteral("AB"));
+    user.setName(u"\u0010\u0001\u0010anna\u0010\u0002\u0010 berg"_qs);
+    QCOMPARE(user.name(), QStringLiteral("anna berg"));
     user.setName(u"\u202D\u202B"_qs);
     QCOMPARE(user.name(), QStringLiteral("zoe@example.test"));
     QCOMPARE(user.avatarText(), QStringLiteral("Z"));

@@ -204,6 +204,8 @@ void TestOrganization::nameWithoutDirectionControls()
     QCOMPARE(record->name(), QStringLiteral("Acme"));
     record->setName(QStringLiteral("\u202Dne\u2066w\u2068 \u200Fname\u202B"));
     QCOMPARE(record->name(), QStringLiteral("new \u200Fname"));
+    record->setName(u"\u0010\u0001\u0010Acme\u0010\u0002\u0010"_qs);
+    QCOMPARE(record->name(), QStringLiteral("Acme"));
 }
 
 void TestOrganization::photoForSize_data()

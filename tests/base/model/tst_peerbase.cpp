@@ -306,6 +306,9 @@ void TestPeerBase::titleWithoutDirectionControls()
     peer.setAvatarText(QStringLiteral("keep"));
     peer.setTitle(u"team x\u202E"_qs);
     QCOMPARE(peer.avatarText(), QStringLiteral("keep"));
+    // Nor can it format or link the words around it.
+    peer.setTitle(u"\u0010\u0001\u0010new\u0010\u0007\u0001\u0010 team"_qs);
+    QCOMPARE(peer.name(), QStringLiteral("new team"));
 }
 
 void TestPeerBase::statusLine_data()

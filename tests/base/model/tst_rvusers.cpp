@@ -240,6 +240,11 @@ void TestUsers::namesAndInitials_data()
     QTest::newRow("direction controls only") << u"\u202E"_qs << u"\u2066\u2068"_qs << ""
                                              << "4915" << false << "4915"
                                              << "--";
+    // Text commands in a name would format or link the words around it.
+    QTest::newRow("text commands in both names")
+        << u"\u0010\u0001\u0010Ben"_qs << u"Ka\u0010\u0007\u0001\u0010ya\u0010\u0002\u0010"_qs << ""
+        << "" << false << "Ben Kaya"
+        << "BK";
     QTest::newRow("bot without alias") << "Help"
                                        << "Desk"
                                        << ""
@@ -566,6 +571,11 @@ void TestUsers::extendedInfo()
     const RVUserInfo reversing(u"Re\u202Eal"_qs, u"\u2067Name"_qs, RVUserInfo::Female, QDate(),
                                QString(), QString(), QString(), QString(), QString());
     self.setUserInfo(reversing);
+    QCOMPARE(self.name(), QStringLiteral("Real Name"));
+    const RVUserInfo commands(u"Re\u0010\u0001\u0010al"_qs, u"Name\u0010\u0002\u0010"_qs,
+                              RVUserInfo::Female, QDate(), QString(), QString(), QString(),
+                              QString(), QString());
+    self.setUserInfo(commands);
     QCOMPARE(self.name(), QStringLiteral("Real Name"));
 
     // A bot's info replaces the profile; a reset leaves none.

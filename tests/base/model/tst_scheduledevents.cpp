@@ -374,6 +374,10 @@ void TestScheduledEvents::titlesWithoutDirectionControls()
                                   *meetingRecord(32, QStringLiteral("\u202B\u2067")), false);
     QCOMPARE(onlyControls.copyTitle(), QString());
     QCOMPARE(onlyControls.avatarText(), QStringLiteral("?"));
+    ScheduledMeeting commands(
+        context.model(),
+        *meetingRecord(33, u"\u0010\u0001\u0010weekly\u0010\u0007\u0001\u0010 sync"_qs), false);
+    QCOMPARE(commands.copyTitle(), QStringLiteral("weekly sync"));
 
     const auto record = [](const char* title) {
         const QSharedPointer<tl::calls::recent::TLRecentCall> read =

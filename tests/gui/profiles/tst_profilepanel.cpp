@@ -297,11 +297,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         crv::base::RVUser* user = rig_.person(text);
-        QVERIFY(user->name().startsWith(text));
+        // The model keeps the name without its command units.
+        QVERIFY(!user->lastName().isEmpty());
+        QCOMPARE(user->name(), shown + u' ' + user->lastName());
         rig_.historyOf(user);
         QVERIFY(rig_.showInfo(user));
         const QString fault = guitest::shownAsWritten(rig_.profileContent()->nameLabel(),
-                                                      shown + user->name().mid(text.size()));
+                                                      shown + u' ' + user->lastName());
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

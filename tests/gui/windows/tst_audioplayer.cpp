@@ -112,6 +112,7 @@ private slots:
     void repeatShowsItIsOn();
     void anotherTracksEndIsNotRepeated();
     void documentEndsAndAdvances();
+    void fileNameShownAsItReads();
     void volumeMutesBelowThreshold();
     void firstVolumeOpeningShowsOne();
     void closeCancelsOnlyTheDownload();
@@ -507,6 +508,27 @@ void TestAudioPlayer::documentEndsAndAdvances()
     // Next is the older one.
     QCOMPARE(player->track(), first);
     QTRY_VERIFY_WITH_TIMEOUT(first->isPlaying(), kWait);
+}
+
+// The sender's file name can neither link nor format the title.
+void TestAudioPlayer::fileNameShownAsItReads()
+{
+    auto player = bar();
+    const QString url = QStringLiteral("https://elsewhere.example/");
+    const QString name = QStringLiteral("\x10\x01\x10<b>loud</b> \x10\x08") +
+                         QChar(char16_t(url.size())) + url + QStringLiteral("\x10song.mp3");
+    crv::base::HistoryMessage* message =
+        audioDocument(681, mp3_, name, QStringLiteral("audio/mpeg"));
+    QVERIFY(message);
+    player->setTrack(trackOf(message));
+    QCOMPARE(player->titleText(),
+             QStringLiteral("<b>loud</b> ") + url + QStringLiteral("song.mp3"));
+    const crv::gui::RichText& title = player->titleLabel()->richText();
+    QVERIFY(title.links.isEmpty());
+    for (const crv::gui::ITextBlock* block : title.blocks) {
+        QCOMPARE(block->linkIndex(), quint16(0));
+        QCOMPARE(block->textFlags(), quint32(0));
+    }
 }
 
 void TestAudioPlayer::volumeMutesBelowThreshold()
