@@ -45,6 +45,14 @@ qint32 now()
     return qint32(localTimeSource ? localTimeSource() : appClock()->localTime());
 }
 
+// Milliseconds that durations count: the set source, or else the
+// application's clock with sleeps, which a change of the machine's date does
+// not move.
+qint64 durationMs()
+{
+    return localTimeSource ? localTimeSource() * 1000 : appClock()->elapsedWithSleepMs();
+}
+
 // The layers below read the current call's id through the watcher seam.
 [[maybe_unused]] const bool callIdReaderSet = [] {
     calls::CallWatcher::setCallIdReader([](const CallEntity* call) { return call->callId(); });
@@ -180,6 +188,7 @@ void CallEntity::setTurnConfigs(const QList<config::TurnConfig>& configs, bool r
 void CallEntity::activate()
 {
     activationTime_ = now();
+    activationMs_ = durationMs();
     emit dataChanged();
 }
 
@@ -187,7 +196,7 @@ qint32 CallEntity::duration() const
 {
     if (activationTime_ == 0)
         return 0;
-    return now() - activationTime_;
+    return qint32((durationMs() - activationMs_) / 1000);
 }
 
 void CallEntity::setJoinToken(const QString& token)
@@ -434,6 +443,7 @@ void CallEntity::reset()
     params_ = kResetParams;
     desktop_ = voxalin::DesktopCaptureSourceId();
     activationTime_ = 0;
+    activationMs_ = 0;
     turnConfigs_.clear();
     joinToken_.clear();
     for (RtcInfo& texts : texts_)

@@ -174,7 +174,8 @@ public:
     // Local Unix time in seconds.
     void activate();
     qint32 activationTime() const { return activationTime_; }
-    // Seconds since activation; 0 when never activated.
+    // Seconds since activation, counted on the application's clock so that
+    // a change of the machine's date moves it not; 0 when never activated.
     qint32 duration() const;
 
     const QString& joinToken() const { return joinToken_; }
@@ -215,7 +216,8 @@ public:
     void reset();
 
     // Where activation times and durations read the local Unix time in
-    // seconds; null restores the application clock.
+    // seconds; null restores the application clock (its local time for the
+    // activation time, its time with sleeps for durations).
     using LocalTimeSource = qint64 (*)();
     static void setLocalTimeSource(LocalTimeSource source);
 
@@ -237,6 +239,8 @@ private:
     base::ConferenceCallParams params_;
     voxalin::DesktopCaptureSourceId desktop_;
     qint32 activationTime_ = 0;
+    // durationMs() at activation
+    qint64 activationMs_ = 0;
     QList<config::TurnConfig> turnConfigs_;
     QString joinToken_;
     RtcInfo texts_[4];

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/core/clock.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
 
@@ -16,6 +17,20 @@ qint64 fakeNow = 0;
 qint64 fakeLocalTime()
 {
     return fakeNow;
+}
+
+// Application clock ticks, one a millisecond.
+quint64 fakeAwakeMs = 0;
+quint64 fakeSleptMs = 0;
+
+quint64 fakeAwakeTicks()
+{
+    return fakeAwakeMs;
+}
+
+quint64 fakeWithSleepTicks()
+{
+    return fakeAwakeMs + fakeSleptMs;
 }
 
 }  // namespace
@@ -35,6 +50,8 @@ private slots:
     void ratingNeedsTwoDisconnections();
     void ratingDue_data();
     void ratingDue();
+    void durationOnAppClock_data();
+    void durationOnAppClock();
     void mediaPermission_data();
     void mediaPermission();
     void speakingWithoutConferenceModel();
@@ -298,6 +315,48 @@ void TestCallEntity::ratingDue()
     QCOMPARE(call.duration(), activated ? qint32(seconds) : 0);
     QCOMPARE(call.activationTime(), activated ? qint32(1700000000) : 0);
     CallEntity::setLocalTimeSource(nullptr);
+}
+
+void TestCallEntity::durationOnAppClock_data()
+{
+    QTest::addColumn<qint64>("awakeMs");
+    QTest::addColumn<qint64>("sleptMs");
+    QTest::addColumn<qint32>("duration");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("two minutes") << qint64(125400) << qint64(0) << 125 << true;
+    QTest::newRow("59 s") << qint64(59999) << qint64(0) << 59 << false;
+    QTest::newRow("a minute, most asleep") << qint64(10000) << qint64(50000) << 60 << true;
+    QTest::newRow("an hour") << qint64(3600000) << qint64(0) << 3600 << true;
+    QTest::newRow("just activated") << qint64(0) << qint64(0) << 0 << false;
+}
+
+// The local time comes from the machine's date, which may be set back or
+// forward during the call; the duration follows the time really spent.
+void TestCallEntity::durationOnAppClock()
+{
+    QFETCH(qint64, awakeMs);
+    QFETCH(qint64, sleptMs);
+    QFETCH(qint32, duration);
+    QFETCH(bool, due);
+    fakeAwakeMs = 5000;
+    fakeSleptMs = 0;
+    appClock()->start(1000000, 1, &fakeAwakeTicks, &fakeWithSleepTicks);
+    CallEntity call;
+    const qint64 before = appClock()->localTime();
+    call.activate();
+    const qint64 after = appClock()->localTime();
+    QVERIFY(call.activationTime() >= before && call.activationTime() <= after);
+    call.countDisconnection();
+    call.countDisconnection();
+    fakeAwakeMs += quint64(awakeMs);
+    fakeSleptMs += quint64(sleptMs);
+    QCOMPARE(call.duration(), duration);
+    QCOMPARE(call.isRatingDue(), due);
+    // The activation time stays the machine's date of the start.
+    QVERIFY(call.activationTime() >= before && call.activationTime() <= after);
+    call.reset();
+    QCOMPARE(call.duration(), 0);
+    appClock()->start();
 }
 
 void TestCallEntity::mediaPermission_data()
