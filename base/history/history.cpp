@@ -436,6 +436,7 @@ void History::reset()
     actingUsers_.clear();
     draft_.reset();
     serverDraft_.reset();
+    typedAfterServerDraft_ = false;
     loaded_ = false;
     updateUnreadCount();
     reportPeer(HistoryReset);
@@ -600,6 +601,7 @@ void History::setDraft(std::unique_ptr<Draft> draft)
 void History::restoreDraft()
 {
     draft_ = serverDraft_ ? serverDraft_->clone() : nullptr;
+    typedAfterServerDraft_ = false;
     reportHistory(LocalDraftChanged);
 }
 
@@ -609,21 +611,26 @@ void History::setDraftText(const QString& text)
         if (text.isEmpty())
             return;
         draft_ = std::make_unique<DraftMessage>(text);
+        typedAfterServerDraft_ = true;
         reportHistory(LocalDraftChanged);
         return;
     }
     if (text.isEmpty() && draft_->type() == Draft::MessageType) {
         draft_.reset();
+        typedAfterServerDraft_ = true;
         reportHistory(LocalDraftChanged);
         return;
     }
-    if (draft_->setText(text))
+    if (draft_->setText(text)) {
+        typedAfterServerDraft_ = true;
         reportHistory(LocalDraftChanged);
+    }
 }
 
 void History::setServerDraft(std::unique_ptr<Draft> draft)
 {
     serverDraft_ = std::move(draft);
+    typedAfterServerDraft_ = false;
     reportHistory(ServerDraftChanged);
 }
 
@@ -631,8 +638,12 @@ void History::saveDraftIfChanged()
 {
     if (!draft_ && !serverDraft_)
         return;
+    // Text typed since the server draft came is newer than it, whatever
+    // the dates say: with the machine's clock set back the typed text is
+    // dated before it.
     if (draft_ && serverDraft_ &&
-        (draft_->date() < serverDraft_->date() || draft_->equals(serverDraft_.get())))
+        ((draft_->date() < serverDraft_->date() && !typedAfterServerDraft_) ||
+         draft_->equals(serverDraft_.get())))
         return;
     if (Context* owner = context())
         owner->historiesManager()->saveDraft(this);

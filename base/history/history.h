@@ -213,7 +213,8 @@ public:
     Draft* serverDraft() const { return serverDraft_.get(); }
     void setServerDraft(std::unique_ptr<Draft> draft);
     // Hands the history to the histories manager when the local draft
-    // differs from the server's and is not older.
+    // differs from the server's and is not older, or holds text typed since
+    // the server draft came.
     void saveDraftIfChanged();
     bool isDraftSynced() const;
 
@@ -279,6 +280,9 @@ private:
     std::array<bool, kMediaKindCount> mediaLoaded_{};
     std::unique_ptr<Draft> draft_;
     std::unique_ptr<Draft> serverDraft_;
+    // setDraftText changed the local draft after the server draft was set
+    // (and restoreDraft has not taken the server draft since).
+    bool typedAfterServerDraft_ = false;
 };
 
 }  // namespace crv::base

@@ -107,6 +107,8 @@ private slots:
     void synced();
     void saveIfChanged_data();
     void saveIfChanged();
+    void typedAfterServerDraft_data();
+    void typedAfterServerDraft();
     void quickSavesReplaceEachOther();
     void modelClearLeavesNoDraft();
     void clearedHistoryKeepsNoDeletedTarget_data();
@@ -509,6 +511,57 @@ void TestDrafts::saveIfChanged()
             ? emptyDraftBytes()
             : apitest::bytesOf(tl::messages::TL_inputMessageDraft(plainText(sent)));
     QCOMPARE(request.draft, expected);
+}
+
+void TestDrafts::typedAfterServerDraft_data()
+{
+    QTest::addColumn<qint32>("serverAhead");  // the server draft's date after our clock
+    QTest::addColumn<QString>("steps");       // S: a server draft arrives, T: text is typed
+    QTest::addColumn<QString>("sent");        // "-": nothing
+
+    QTest::newRow("clock 10 min behind, typed after") << 600 << "ST"
+                                                      << "typed 2";
+    QTest::newRow("clock 10 min behind, typed before") << 600 << "TS"
+                                                       << "-";
+    QTest::newRow("clock 10 min behind, a newer one after typing") << 600 << "STS"
+                                                                   << "-";
+    QTest::newRow("clock right, typed after") << -60 << "ST"
+                                              << "typed 2";
+    QTest::newRow("clock 1 s behind, typed twice after") << 1 << "STT"
+                                                         << "typed 3";
+}
+
+// What the user typed after the server draft came is newer than it even when
+// the machine's clock, set back, dates it earlier.
+void TestDrafts::typedAfterServerDraft()
+{
+    QFETCH(qint32, serverAhead);
+    QFETCH(QString, steps);
+    QFETCH(QString, sent);
+
+    History* history = rig_.history;
+    int step = 0;
+    for (const QChar c : steps) {
+        ++step;
+        if (c == QLatin1Char('S'))
+            history->setServerDraft(
+                std::make_unique<DraftMessage>(QStringLiteral("server %1").arg(step),
+                                               crv::appClock()->serverTime() + serverAhead));
+        else
+            history->setDraftText(QStringLiteral("typed %1").arg(step));
+    }
+    QVERIFY(history->draft() && history->serverDraft());
+    QVERIFY(!history->isDraftSynced());
+    history->saveDraftIfChanged();
+    if (sent == QLatin1String("-")) {
+        Rig::settle(200);
+        QCOMPARE(rig_.requests(UpdateDraft::kTypeId).size(), 0);
+        return;
+    }
+    QVERIFY(rig_.waitRequests(UpdateDraft::kTypeId, 1));
+    const HistoryRequest request = rig_.requests(UpdateDraft::kTypeId).first();
+    QCOMPARE(request.peer, rig_.peerBytes(history));
+    QCOMPARE(request.draft, apitest::bytesOf(tl::messages::TL_inputMessageDraft(plainText(sent))));
 }
 
 void TestDrafts::quickSavesReplaceEachOther()
