@@ -7,6 +7,7 @@
 #include "base/model/rvmodel.h"
 #include "base/model/scheduledevent.h"
 #include "calls/callscontroller.h"
+#include "gui/lists/composedtext.h"
 
 #include <QDateTime>
 
@@ -230,6 +231,16 @@ QModelIndex ModelRecentCallsProxy::sourceIndex(int row) const
     return source_->index(row, 0);
 }
 
+void ModelRecentCallsProxy::setFilterFixedString(const QString& text)
+{
+    setComposedFilter(*this, text);
+}
+
+bool ModelRecentCallsProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    return composedFilterAccepts(*this, sourceRow, sourceParent);
+}
+
 bool ModelRecentCallsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     auto createdAt = [this](const QModelIndex& index) {
@@ -397,6 +408,11 @@ QModelIndex ModelScheduledCallsProxy::sourceIndex(int row) const
     return source_->index(row, 0);
 }
 
+void ModelScheduledCallsProxy::setFilterFixedString(const QString& text)
+{
+    setComposedFilter(*this, text);
+}
+
 bool ModelScheduledCallsProxy::filterAcceptsRow(int sourceRow,
                                                 const QModelIndex& sourceParent) const
 {
@@ -408,7 +424,7 @@ bool ModelScheduledCallsProxy::filterAcceptsRow(int sourceRow,
                           : filterKind_ == int(base::ScheduledCallType::Scheduled);
     if (!tab)
         return false;
-    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    return composedFilterAccepts(*this, sourceRow, sourceParent);
 }
 
 bool ModelScheduledCallsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -73,8 +73,11 @@ public:
 
     QModelIndex sourceIndex(int row) const;
     ModelRecentCalls* recentCalls() const { return source_; }
+    // Names are matched in composed form, so the text is too.
+    void setFilterFixedString(const QString& text);
 
 protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
@@ -143,6 +146,8 @@ public:
 
     QModelIndex sourceIndex(int row) const;
     ModelScheduledCalls* scheduledCalls() const { return source_; }
+    // Names are matched in composed form, so the text is too.
+    void setFilterFixedString(const QString& text);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

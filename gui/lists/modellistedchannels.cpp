@@ -6,6 +6,7 @@
 #include "base/model/peerdata.h"
 #include "base/model/rvchannel.h"
 #include "base/model/rvmodel.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/rowpainting.h"
 #include "gui/painting/painting.h"
 #include "gui/theme/rvpixmap.h"
@@ -155,6 +156,17 @@ ListedChannelsProxyModel::ListedChannelsProxyModel(QAbstractItemModel* source, Q
 }
 
 void ListedChannelsProxyModel::search(const QString&) {}
+
+void ListedChannelsProxyModel::setFilterFixedString(const QString& text)
+{
+    setComposedFilter(*this, text);
+}
+
+bool ListedChannelsProxyModel::filterAcceptsRow(int sourceRow,
+                                                const QModelIndex& sourceParent) const
+{
+    return composedFilterAccepts(*this, sourceRow, sourceParent);
+}
 
 bool ListedChannelsProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {

@@ -74,8 +74,11 @@ public:
 
     // The list's search field sets the proxy's filter instead.
     void search(const QString& text) override;
+    // Titles are matched in composed form, so the text is too.
+    void setFilterFixedString(const QString& text);
 
 protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };
 

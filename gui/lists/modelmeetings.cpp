@@ -9,6 +9,7 @@
 #include "base/model/rvuser.h"
 #include "base/model/scheduledmeeting.h"
 #include "calls/callscontroller.h"
+#include "gui/lists/composedtext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -248,7 +249,8 @@ void ModelMeetingsProxy::setDate(const QDate& day)
 
 void ModelMeetingsProxy::setFilterText(const QString& text)
 {
-    titleFilter_ = text;
+    // Titles are matched in composed form, so the text is too.
+    titleFilter_ = composedText(text);
     invalidateFilter();
 }
 
@@ -284,7 +286,7 @@ bool ModelMeetingsProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) con
     if (day_.isValid() && QDateTime::fromSecsSinceEpoch(meeting->startAt()).date() != day_)
         return false;
     return titleFilter_.isEmpty() ||
-           meeting->copyTitle().contains(titleFilter_, Qt::CaseInsensitive);
+           composedText(meeting->copyTitle()).contains(titleFilter_, Qt::CaseInsensitive);
 }
 
 bool ModelMeetingsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const

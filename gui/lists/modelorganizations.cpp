@@ -3,6 +3,7 @@
 #include "base/context/context.h"
 #include "base/model/organization.h"
 #include "base/model/rvmodel.h"
+#include "gui/lists/composedtext.h"
 
 #include <utility>
 
@@ -256,6 +257,11 @@ ModelProxyOganizations::ModelProxyOganizations(QAbstractItemModel* source, bool 
     sort(0, Qt::AscendingOrder);
 }
 
+void ModelProxyOganizations::setFilterFixedString(const QString& text)
+{
+    setComposedFilter(*this, text);
+}
+
 bool ModelProxyOganizations::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QModelIndex at = sourceModel()->index(sourceRow, 0, sourceParent);
@@ -263,7 +269,7 @@ bool ModelProxyOganizations::filterAcceptsRow(int sourceRow, const QModelIndex& 
         return showSeparator_;
     if (at.data(ModelOrganizations::SearchResultRole).toBool())
         return true;
-    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    return composedFilterAccepts(*this, sourceRow, sourceParent);
 }
 
 bool ModelProxyOganizations::lessThan(const QModelIndex& left, const QModelIndex& right) const

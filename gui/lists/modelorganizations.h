@@ -127,6 +127,9 @@ class ModelProxyOganizations : public QSortFilterProxyModel {
 public:
     ModelProxyOganizations(QAbstractItemModel* source, bool showSeparator, QObject* parent);
 
+    // Names are matched in composed form, so the text is too.
+    void setFilterFixedString(const QString& text);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;

@@ -3,6 +3,7 @@
 #include "base/context/context.h"
 #include "base/model/businessinfo.h"
 #include "base/model/rvmodel.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/modelbusinesssearch.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
@@ -38,6 +39,17 @@ BusinessCategoriesProxyModel::BusinessCategoriesProxyModel(QAbstractItemModel* s
 
 void BusinessCategoriesProxyModel::search(const QString&) {}
 
+void BusinessCategoriesProxyModel::setFilterFixedString(const QString& text)
+{
+    setComposedFilter(*this, text);
+}
+
+bool BusinessCategoriesProxyModel::filterAcceptsRow(int sourceRow,
+                                                    const QModelIndex& sourceParent) const
+{
+    return composedFilterAccepts(*this, sourceRow, sourceParent);
+}
+
 void BusinessCategoriesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const
 {
@@ -71,7 +83,7 @@ BusinessCategoriesDialog::BusinessCategoriesDialog()
     list_->setModel(proxy_);
     list_->setItemDelegate(new BusinessCategoriesDelegate(this));
     connect(list_->searchField(), &SearchField::queryChanged, proxy_,
-            &QSortFilterProxyModel::setFilterFixedString);
+            &BusinessCategoriesProxyModel::setFilterFixedString);
     connect(list_->listView(), &QAbstractItemView::clicked, this,
             &BusinessCategoriesDialog::onCategoryItemClicked);
 }

@@ -25,6 +25,11 @@ public:
     BusinessCategoriesProxyModel(QAbstractItemModel* source, QObject* parent);
 
     void search(const QString& text) override;
+    // Names are matched in composed form, so the text is too.
+    void setFilterFixedString(const QString& text);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 };
 
 class BusinessCategoriesDelegate : public QAbstractItemDelegate {

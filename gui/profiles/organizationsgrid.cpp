@@ -2,6 +2,7 @@
 
 #include "base/account/accountmanager.h"
 #include "base/context/searchers.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/organizationdelegates.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/scaling.h"
@@ -83,7 +84,7 @@ bool OrganizationsGrid::eventFilter(QObject* watched, QEvent* event)
 void OrganizationsGrid::onQueryChanged(const QString& query)
 {
     if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(view_.model()))
-        proxy->setFilterFixedString(query);
+        setComposedFilter(*proxy, query);
     if (searcher_)
         searcher_->search(query);
     emit layoutChanged();

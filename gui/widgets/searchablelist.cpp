@@ -1,6 +1,7 @@
 #include "gui/widgets/searchablelist.h"
 
 #include "base/context/searchers.h"
+#include "gui/lists/composedtext.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
 
@@ -53,7 +54,7 @@ void SearchableList::setModel(QAbstractItemModel* model)
 {
     if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(model))
         connect(&searchField_, &SearchField::queryChanged, proxy,
-                &QSortFilterProxyModel::setFilterFixedString);
+                [proxy](const QString& query) { setComposedFilter(*proxy, query); });
     listView_.setModel(model);
 }
 

@@ -126,6 +126,8 @@ private slots:
     void acceptedRequestMovesToUpcoming();
     void closedCallsLeaveBothTabs();
     void searchFiltersBothTabs();
+    void searchInEitherForm_data();
+    void searchInEitherForm();
     void scheduledPaging_data();
     void scheduledPaging();
     void otherKindPagesNothing();
@@ -508,6 +510,46 @@ void TestCallModels::searchFiltersBothTabs()
     QCOMPARE(callIds(previous), QList<quint64>());
     upcoming.setFilterFixedString(QString());
     QCOMPARE(callIds(upcoming), (QList<quint64>{45, 44, 43}));
+}
+
+void TestCallModels::searchInEitherForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    const QString decomposed = QString::fromUtf8("Zoe\u0308 Una");
+    QTest::newRow("two characters, typed as one")
+        << decomposed << QString::fromUtf8("\u00cb U") << true;
+    QTest::newRow("one character, typed as two")
+        << QString::fromUtf8("Zo\u00eb Una") << QString::fromUtf8("zoe\u0308") << true;
+    QTest::newRow("the mark still counts") << decomposed << QStringLiteral("zoe u") << false;
+}
+
+// A letter with its mark is found in the peer's name on every tab whether the
+// name or the typed text holds it as one character or as two.
+void TestCallModels::searchInEitherForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    QVERIFY(loadBoth(rig_, {{41, kAlice, QStringLiteral("A"), 1800000500}},
+                     {{43, kAlice, QStringLiteral("C"), 1800000300},
+                      {44, kBob, QStringLiteral("D"), 1800000200}}));
+    QVERIFY(rig_.loadRecent(history({9})));
+    crv::base::RVUser* alice = rig_.model()->user(kAlice);
+    QVERIFY(alice);
+    alice->setFirstName(name);
+    alice->setLastName(QString());
+    QCOMPARE(alice->name(), name);
+    Tabs tabs(rig_);
+    ModelRecentCallsProxy previous(rig_.context, nullptr);
+    rig_.watch(&previous);
+    tabs.invitations.setFilterFixedString(typed);
+    tabs.upcoming.setFilterFixedString(typed);
+    previous.setFilterFixedString(typed);
+    QCOMPARE(callIds(tabs.invitations), found ? QList<quint64>{41} : QList<quint64>());
+    QCOMPARE(callIds(tabs.upcoming), found ? QList<quint64>{43} : QList<quint64>());
+    QCOMPARE(callIds(previous), found ? QList<quint64>{9} : QList<quint64>());
 }
 
 void TestCallModels::scheduledPaging_data()

@@ -297,11 +297,17 @@ void TestListedChannels::proxyFilter_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<qint64>>("shown");
-    QTest::newRow("none") << QString() << QList<qint64>{1, 2, 3};
+    QTest::newRow("none") << QString() << QList<qint64>{1, 2, 3, 4, 5};
     QTest::newRow("lower case finds upper") << QStringLiteral("club") << QList<qint64>{2, 3};
     QTest::newRow("inside the title") << QStringLiteral("LUB") << QList<qint64>{2, 3};
     QTest::newRow("end of the title") << QStringLiteral("ws") << QList<qint64>{1};
     QTest::newRow("nothing") << QStringLiteral("zzz") << QList<qint64>{};
+    // Channel 4 holds a letter and its mark as two characters, 5 as one.
+    QTest::newRow("two characters, typed as one")
+        << QString::fromUtf8("\u00c9 T") << QList<qint64>{4, 5};
+    QTest::newRow("one character, typed as two")
+        << QString::fromUtf8("cafe\u0301") << QList<qint64>{4, 5};
+    QTest::newRow("the mark still counts") << QStringLiteral("cafe t") << QList<qint64>{};
 }
 
 void TestListedChannels::proxyFilter()
@@ -313,6 +319,8 @@ void TestListedChannels::proxyFilter()
     model_->addChannel(channel(1, QStringLiteral("News")));
     model_->addChannel(channel(2, QStringLiteral("Book club")));
     model_->addChannel(channel(3, QStringLiteral("Club")));
+    model_->addChannel(channel(4, QString::fromUtf8("Cafe\u0301 talk")));
+    model_->addChannel(channel(5, QString::fromUtf8("Caf\u00e9 talk")));
     proxy.setFilterFixedString(text);
     QList<qint64> sortedShown = ids(proxy);
     std::sort(sortedShown.begin(), sortedShown.end());

@@ -90,6 +90,8 @@ private slots:
     void kinds();
     void dayBounds();
     void titleFilter();
+    void titleFilterInEitherForm_data();
+    void titleFilterInEitherForm();
     void setKindResetsAndChangesMove();
     void updatesMoveMeetings();
     void pagingPerKind_data();
@@ -535,6 +537,34 @@ void TestMeetingsLists::titleFilter()
     QCOMPARE(rowIds(proxy), (QList<quint64>{1, 3}));
     proxy.setFilterText(QString());
     QCOMPARE(rowIds(proxy), (QList<quint64>{1, 2, 3}));
+}
+
+void TestMeetingsLists::titleFilterInEitherForm_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    const QString decomposed = QString::fromUtf8("Cafe\u0301 talk");
+    QTest::newRow("two characters, typed as one")
+        << decomposed << QString::fromUtf8("\u00c9 T") << true;
+    QTest::newRow("one character, typed as two")
+        << QString::fromUtf8("Caf\u00e9 talk") << QString::fromUtf8("cafe\u0301") << true;
+    QTest::newRow("the mark still counts") << decomposed << QStringLiteral("cafe t") << false;
+}
+
+// A letter with its mark is found whether the title or the typed text holds
+// it as one character or as two.
+void TestMeetingsLists::titleFilterInEitherForm()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    rig_.addMeeting(1, kFuture, 0, false, title);
+    rig_.addMeeting(2, kFuture + 1, 0, false, QStringLiteral("Review"));
+    ModelMeetingsProxy proxy(rig_.context.get(), 1, nullptr);
+    rig_.watch(&proxy);
+    proxy.setFilterText(typed);
+    QCOMPARE(rowIds(proxy), found ? QList<quint64>{1} : QList<quint64>());
 }
 
 void TestMeetingsLists::setKindResetsAndChangesMove()

@@ -96,6 +96,8 @@ private slots:
     void emptyPages();
     void failedPageKeepsResults();
     void separatorAndProxies();
+    void namesInEitherForm_data();
+    void namesInEitherForm();
     void comparatorOrder_data();
     void comparatorOrder();
     void tiesGoToTheLargerId();
@@ -297,6 +299,35 @@ void TestOrganizationLists::separatorAndProxies()
     QCOMPARE(ids(signIn), (QList<int>{7, 20, 21}));
     picker.setFilterFixedString(QStringLiteral("nothing"));
     QCOMPARE(ids(picker), (QList<int>{-1, 20, 21}));
+}
+
+void TestOrganizationLists::namesInEitherForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    const QString decomposed = QString::fromUtf8("Cafe\u0301 Co");
+    QTest::newRow("two characters, typed as one")
+        << decomposed << QString::fromUtf8("\u00c9 C") << true;
+    QTest::newRow("one character, typed as two")
+        << QString::fromUtf8("Caf\u00e9 Co") << QString::fromUtf8("cafe\u0301") << true;
+    QTest::newRow("the mark still counts") << decomposed << QStringLiteral("cafe c") << false;
+}
+
+// A letter with its mark is found whether the organisation's name or the
+// typed text holds it as one character or as two.
+void TestOrganizationLists::namesInEitherForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    rig_.account()->addOrganization(orgrig::organization(5, name, 2));
+    ModelOrganizations model(rig_.account(), nullptr);
+    rig_.watch(&model);
+    ModelProxyOganizations proxy(&model, false, nullptr);
+    rig_.watch(&proxy);
+    proxy.setFilterFixedString(typed);
+    QCOMPARE(ids(proxy), found ? QList<int>{5} : QList<int>());
 }
 
 void TestOrganizationLists::comparatorOrder_data()

@@ -63,7 +63,9 @@ private slots:
                                            {12, QStringLiteral("Design")},
                                            {13, QStringLiteral("(special)")},
                                            {14, QStringLiteral("a.*b")},
-                                           {15, QStringLiteral("Plumbing")}})
+                                           {15, QStringLiteral("Plumbing")},
+                                           {16, QString::fromUtf8("Cafe\u0301s")},
+                                           {17, QString::fromUtf8("Caf\u00e9 bars")}})
             rig_.model()->businessCategories()->add(id, name);
     }
     void cleanupTestCase() { rig_.stopAll(); }
@@ -114,6 +116,12 @@ private slots:
         QTest::newRow("bracket") << QStringLiteral("(") << QStringList{"(special)"};
         QTest::newRow("pattern") << QStringLiteral(".*") << QStringList{"a.*b"};
         QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList();
+        // 16 holds a letter and its mark as two characters, 17 as one.
+        const QStringList cafes{QString::fromUtf8("Cafe\u0301s"),
+                                QString::fromUtf8("Caf\u00e9 bars")};
+        QTest::newRow("one character typed") << QString::fromUtf8("\u00c9") << cafes;
+        QTest::newRow("two characters typed") << QString::fromUtf8("cafe\u0301") << cafes;
+        QTest::newRow("the mark still counts") << QStringLiteral("cafes") << QStringList();
     }
     void categorySearch()
     {
@@ -125,7 +133,10 @@ private slots:
         QCOMPARE(shownNames(dialog).size(), rig_.model()->businessCategories()->list().size());
         crv::gui::LineInput* search = dialog->list()->searchField()->input();
         search->setFocus();
-        QTest::keyClicks(search, query);
+        // Typed one character a key, marks included.
+        for (const QChar c : query)
+            QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(search->text(), query);
         QTRY_COMPARE_WITH_TIMEOUT(shownNames(dialog), names, kWait);
         if (query == QLatin1String("des"))
             guitest::saveScreenshot(rig_.window(), QStringLiteral("categories_dialog"));

@@ -155,6 +155,37 @@ private slots:
         delete second;
     }
 
+    void typedMarksAreComposed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        const QString composed = QString::fromUtf8("Zo\u00eb");
+        QTest::newRow("two characters") << QString::fromUtf8("zoe\u0308") << QStringList{composed};
+        QTest::newRow("one character") << QString::fromUtf8("\u00eb") << QStringList{composed};
+        QTest::newRow("the mark still counts") << QStringLiteral("zoe") << QStringList{"Zoe"};
+    }
+    // The proxy gets the typed text in composed form, as the names it
+    // filters are compared.
+    void typedMarksAreComposed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QStringListModel source({QString::fromUtf8("Zo\u00eb"), QStringLiteral("Zoe")});
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&source);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        SearchableList list(nullptr, kRow, nullptr);
+        list.setModel(&proxy);
+        QLineEdit* input = list.searchField()->input();
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(input->text(), typed);
+        QStringList rows;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            rows.append(proxy.index(row, 0).data().toString());
+        QCOMPARE(rows, shown);
+    }
+
     void rowClick()
     {
         QWidget window;
