@@ -117,11 +117,12 @@ QString RVBusinessAvailability::text() const
     switch (type_) {
         case Available:
             if (interval_.isValid()) {
-                const QLocale locale = QLocale::system();
-                const QString format = locale.timeFormat(QLocale::ShortFormat);
+                // The system's way of writing a time, in the interface language.
+                const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+                const QLocale shown;
                 return QCoreApplication::translate("QObject", "Open Now  %0 - %1")
-                    .replace(QLatin1String("%0"), locale.toString(interval_.localFrom(), format))
-                    .replace(QLatin1String("%1"), locale.toString(interval_.localTo(), format));
+                    .replace(QLatin1String("%0"), shown.toString(interval_.localFrom(), format))
+                    .replace(QLatin1String("%1"), shown.toString(interval_.localTo(), format));
             }
             return QCoreApplication::translate("QApplication", "Available");
         case Unavailable:

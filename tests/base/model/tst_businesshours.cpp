@@ -88,6 +88,7 @@ private slots:
     void offsetChangeDay_data();
     void offsetChangeDay();
     void sundayFirstWeek();
+    void systemTimeInTheInterfaceLanguage();
 };
 
 void TestBusinessHours::initTestCase()
@@ -403,4 +404,16 @@ void TestBusinessHours::sundayFirstWeek()
 }
 
 QTEST_MAIN(TestBusinessHours)
+void TestBusinessHours::systemTimeInTheInterfaceLanguage()
+{
+    REQUIRE_ZONE(zoneHours() == 0 && QLocale::system().zeroDigit() != QLatin1Char('0'));
+    // The system writes other digits; the interface is in English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const RVBusinessAvailability open(QSharedPointer<biz::TLBusinessCurrentAvailability>(
+        QSharedPointer<biz::TL_businessCurrentAvailabilityOpen>::create(tlInterval(6, 15))));
+    const QString text = open.text();
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(text, QStringLiteral("Open Now  6:00 AM - 3:00 PM"));
+}
+
 #include "tst_businesshours.moc"
