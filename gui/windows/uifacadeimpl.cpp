@@ -13,6 +13,7 @@
 #include "base/history/historiesmanager.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/anonymoususer.h"
+#include "base/model/conferencecall.h"
 #include "base/model/organization.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
@@ -226,7 +227,17 @@ UiFacadeImpl::Timings& UiFacadeImpl::timings()
     return value;
 }
 
-UiFacadeImpl::UiFacadeImpl()
+class UiFacadeImpl::InvitationWatch : public base::ConferenceCallSubscriber {
+public:
+    explicit InvitationWatch(UiFacadeImpl* facade) : facade_(facade) {}
+
+    void onConferenceCallDestroyed() override { facade_->hideConferenceCallInvitation(); }
+
+private:
+    UiFacadeImpl* facade_;
+};
+
+UiFacadeImpl::UiFacadeImpl() : invitationWatch_(std::make_unique<InvitationWatch>(this))
 {
     draftBound_.setSingleShot(true);
     draftBound_.setTimerType(Qt::PreciseTimer);
@@ -1306,6 +1317,7 @@ void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference
         manager->activateContext(conference->peerKey().organizationId, conference->chatPeerId(),
                                  true);
     invitation_ = conference;
+    invitationWatch_->setConferenceCall(conference);
     if (gui::MainScreenControl* main = mainScreen())
         main->updateJoinCallButton();
     calls::CallsManager::instance()->signalingJoinableConferenceCall(conference);
@@ -1340,6 +1352,7 @@ void UiFacadeImpl::hideConferenceCallInvitation()
     if (!invitation_)
         return;
     invitation_ = nullptr;
+    invitationWatch_->setConferenceCall(nullptr);
     setCallGuiMode(gui::NoCallGui);
     stopSound(mmedia::SoundCallRingtone);
     playSound(mmedia::SoundNewMessage, false);

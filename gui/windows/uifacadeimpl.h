@@ -253,6 +253,9 @@ private:
     // Opens what was kept while locked.
     void openHeldDialogs();
 
+    // Drops the pending invitation when the model lets its conference go.
+    class InvitationWatch;
+
     QPointer<gui::MainWindow> mainWindow_;
     std::vector<std::function<void()>> afterDrafts_;
     std::vector<std::function<void()>> heldWhileLocked_;
@@ -263,6 +266,7 @@ private:
     gui::ScreensharingHighlightWindow* screensharing_ = nullptr;
     gui::CallWindow* callWindow_ = nullptr;
     base::ConferenceCall* invitation_ = nullptr;
+    std::unique_ptr<InvitationWatch> invitationWatch_;
     gui::WhiteboardWindow* whiteboard_ = nullptr;
     gui::MediaPreviewWindow* mediaPreview_ = nullptr;
     int callGuiMode_ = 0;

@@ -193,6 +193,8 @@ private slots:
     void communityInvitationAfterTheUnlock_data();
     void communityInvitationAfterTheUnlock();
     void photoOpensAfterTheUnlock();
+    void invitationGoesWithItsConference_data();
+    void invitationGoesWithItsConference();
 
 private:
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
@@ -224,12 +226,12 @@ private:
     }
     // The service message that opens a conference in the group chat, with
     // the chat record, through organisation 7's update stream.
-    void pushConferenceCreated()
+    void pushConferenceCreated(qint64 callId = kCallId)
     {
         using namespace tl::core;
         namespace conf = tl::calls::conference;
         auto action = QSharedPointer<tl::TL_messageActionConferenceCallCreated>::create(
-            TLlong(quint64(kCallId)),
+            TLlong(quint64(callId)),
             QSharedPointer<conf::TL_conferenceParticipantId>::create(TLint(5)),
             QSharedPointer<conf::TL_conferenceCallTypeDemocracy>::create(TLBool(true)),
             TLBool(false), QSharedPointer<conf::TL_conferenceCallServiceJanus>::create());
@@ -992,6 +994,50 @@ void TestCallGuiModes::photoOpensAfterTheUnlock()
     facade()->showScreen(MainWindow::ScreenMain);
     QCoreApplication::processEvents();
     QCOMPARE(catcher.urls.size(), qsizetype(1));
+}
+
+void TestCallGuiModes::invitationGoesWithItsConference_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("conversation deleted elsewhere") << false;
+    QTest::newRow("newer conference in the chat") << true;
+}
+
+// A ringing invitation whose conference the model lets go (the chat deleted
+// on another device, or a newer conference of the chat in its place) stops
+// ringing and leaves; a newer conference is offered in its place.
+void TestCallGuiModes::invitationGoesWithItsConference()
+{
+    QFETCH(bool, replaced);
+    rig_.model()->findOrCreateChat(kChatId);
+    pushConferenceCreated();
+    QTRY_VERIFY_WITH_TIMEOUT(facade()->hasConferenceCallInvitation(), kWait);
+    QVERIFY(rig_.waitFor<crv::gui::CallDialog>());
+    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+
+    if (replaced) {
+        pushConferenceCreated(kCallId + 7);
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.model()->conferenceCall(kChat) &&
+                                     rig_.model()->conferenceCall(kChat)->id() == kCallId + 7,
+                                 kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(facade()->conferenceCallInvitation(),
+                                  rig_.model()->conferenceCall(kChat), kWait);
+        QCOMPARE(facade()->callGuiMode(), int(gm::InDialog));
+        QCOMPARE(rig_.call()->identity().callId(), kCallId + 7);
+        QVERIFY(isPlaying(crv::mmedia::SoundCallRingtone));
+        return;
+    }
+    using namespace tl::core;
+    rig_.updates->appendUser(dialogtest::kOrganization,
+                             QSharedPointer<tl::updates::TL_userUpdateDeleteConversation>::create(
+                                 TLint(dialogtest::kOrganization),
+                                 QSharedPointer<tl::TL_peerChat>::create(TLint(kChatId)),
+                                 TLint(1700000100), TLint(0), TLint(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.model()->conferenceCall(kChat), kWait);
+    QVERIFY(!facade()->hasConferenceCallInvitation());
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig_.window()->overlay(), kWait);
 }
 
 int main(int argc, char** argv)
