@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -173,6 +174,9 @@ struct SessionServerState {
     SessionKey newest;
     bool haveNewest = false;
     QHash<quint64, SessionKey> newestOfKey;
+    // Keys an answer signed out: whatever comes under one later, on any
+    // session or connection, is answered with the transport error 401.
+    QSet<quint64> endedKeys;
     QHash<quint32, RequestRule> rules;
     QHash<quint32, Responder> responders;
     FaultQueue failing;
@@ -350,6 +354,10 @@ void SessionServerState::send(const SessionKey& key, const QList<Outgoing>& give
 
 void SessionServerState::handle(const ClientMessage& message)
 {
+    if (endedKeys.contains(message.keyId)) {
+        server->sendErrorPacket(kKeyRevokedError, message.connection);
+        return;
+    }
     const SessionKey key{message.keyId, message.sessionId};
     QList<Outgoing> out;
     auto it = sessions.find(key);
@@ -757,6 +765,7 @@ void SessionServerState::respond(const SessionKey& key, const ClientItem& item,
                      [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
     delayed.append(later);
     for (const quint64 keyId : response.revokedKeys) {
+        endedKeys.insert(keyId);
         const auto target = newestOfKey.constFind(keyId);
         if (target == newestOfKey.constEnd())
             continue;

@@ -130,7 +130,7 @@ struct Response {
     };
     QList<Push> pushes;
     // Keys the answer signed out: the newest session of each is sent the
-    // transport error 401 after it.
+    // transport error 401 after it, and so is anything later under them.
     QList<quint64> revokedKeys;
 };
 

@@ -2456,8 +2456,8 @@ void TestDemoWorld::secondKeyOfAnAccount_data()
 // A second key signed in as the first account: the other account's message
 // and the account's own one reach both keys, each key's session list names
 // the other one, and ending the first from the second signs it out and
-// fails its connection as unauthorised; a key of the other account is not
-// ended.
+// fails its connection as unauthorised, and again when it comes back in a
+// new session; a key of the other account is not ended.
 void TestDemoWorld::secondKeyOfAnAccount()
 {
     QFETCH(bool, endAll);
@@ -2513,6 +2513,18 @@ void TestDemoWorld::secondKeyOfAnAccount()
     QVERIFY(rig_->signIn->isSignedIn(second.keyId));
     QTRY_VERIFY_WITH_TIMEOUT(!unauthorised.isEmpty(), kWait);
     QCOMPARE(listed(second), endAll ? QStringList{laptop} : (QStringList{laptop, phone}));
+
+    // The ended key coming back in a new session (after a reconnect) is
+    // failed as unauthorised again rather than served.
+    rig_->a.session = std::make_unique<crv::net::Session>(0, 9010, &rig_->a.service);
+    QSignalSpy again(rig_->a.session.get(), &crv::net::Session::authError);
+    rig_->a.session->start();
+    auto refused = rig_->a.call<Summary>(QSharedPointer<tl::auth::TLPGetActiveSessions>::create(),
+                                         {}, 1000, 1);
+    QVERIFY(!refused->answer);
+    QTRY_VERIFY_WITH_TIMEOUT(!again.isEmpty(), kWait);
+    // The key that ended it is still served.
+    QCOMPARE(listed(second).value(0), laptop);
 }
 
 // A new group of the first account with the second and a colleague: both
