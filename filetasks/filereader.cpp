@@ -397,6 +397,14 @@ void FileReader::setAsDocument(qint32 documentType)
     s_.type = Document;
 }
 
+void FileReader::releasePicture()
+{
+    if (s_.type != Document)
+        return;
+    s_.image = QPixmap();
+    s_.data.clear();
+}
+
 qint64 FileReader::sizeLimit()
 {
     constexpr qint64 kFieldEnd = qint64(std::numeric_limits<qint32>::max()) + 1;

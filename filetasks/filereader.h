@@ -49,6 +49,9 @@ public:
     bool initLongText(const QString& text);
     void setCaption(const QString& text, bool keepPhoto);
     void setAsDocument(qint32 documentType);
+    // Drops the full picture and its JPEG bytes of a document reader: a
+    // document is uploaded from its file and shown by its thumbnail.
+    void releasePicture();
 
     qint32 type() const { return s_.type; }
     QString filePath() const { return s_.path; }

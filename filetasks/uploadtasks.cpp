@@ -124,11 +124,19 @@ void FilesUploadTask::process()
 {
     // A photo is prepared whatever its size: it is sent re-encoded. One that
     // cannot be prepared and is too large to send goes on unprepared, to be
-    // refused as too large.
+    // refused as too large. Files go as documents and let their decoded
+    // pictures go at once: a drop of many photos must not hold them all
+    // until the last is sent.
     readers_ = prepareReaders(
         paths_,
         [this](FileReader& reader) {
-            return reader.initialize(mode_) || (mode_ == Photo && tooLargeToSend(reader));
+            if (!reader.initialize(mode_))
+                return mode_ == Photo && tooLargeToSend(reader);
+            if (mode_ != Photo) {
+                reader.setAsDocument(4);
+                reader.releasePicture();
+            }
+            return true;
         },
         "FilesUploadTask::process() file failed => %1", mode_ != Photo);
     setStatus(readers_.isEmpty() ? Failed : Processed);
@@ -166,7 +174,13 @@ DocumentsUploadTask::DocumentsUploadTask(FileTaskOwner* context, const PeerId& p
 void DocumentsUploadTask::process()
 {
     readers_ = prepareReaders(
-        paths_, [this](FileReader& reader) { return reader.initDocument(documentType_); },
+        paths_,
+        [this](FileReader& reader) {
+            if (!reader.initDocument(documentType_))
+                return false;
+            reader.releasePicture();
+            return true;
+        },
         "DocumentsUploadTask::process() file failed => %1", true);
     setStatus(readers_.isEmpty() ? Failed : Processed);
 }

@@ -91,6 +91,8 @@ private slots:
     void threeFilesSecondUnreadable();
     void pipeAmongDroppedFilesIsLeftOut();
     void droppedImagesGoAsDocumentsWithThumbnails();
+    void picturesSentAsDocumentsKeepOnlyThumbnails_data();
+    void picturesSentAsDocumentsKeepOnlyThumbnails();
     void photoModeOpensTheDialogForTheFirstOnly();
     void documentsGoInOrder();
     void tooLargeFileIsTold_data();
@@ -231,6 +233,59 @@ void TestUploadTasks::documentsGoInOrder()
 
 using TaskMaker = std::function<FileTaskPtr(crv::base::Context*, const QString& bad)>;
 using ListTaskMaker = std::function<FileTaskPtr(crv::base::Context*, const QStringList& paths)>;
+
+// Many photos dropped at once go as documents, each from its file: none of
+// them holds its decoded picture or its re-encoded bytes while it waits.
+void TestUploadTasks::picturesSentAsDocumentsKeepOnlyThumbnails_data()
+{
+    QTest::addColumn<ListTaskMaker>("make");
+    QTest::newRow("dropped files")
+        << ListTaskMaker([](crv::base::Context* ctx, const QStringList& paths) {
+               return FileTaskPtr(
+                   new crv::FilesUploadTask(ctx, kFriendPeer, paths, crv::FilesUploadTask::Files));
+           });
+    QTest::newRow("documents") << ListTaskMaker(
+        [](crv::base::Context* ctx, const QStringList& paths) {
+            return FileTaskPtr(new crv::DocumentsUploadTask(ctx, kFriendPeer, paths, 2));
+        });
+}
+
+void TestUploadTasks::picturesSentAsDocumentsKeepOnlyThumbnails()
+{
+    QFETCH(ListTaskMaker, make);
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths.append(writeImage(QStringLiteral("many%1.png").arg(i), 2000, 1500));
+    const FileTaskPtr task = make(rig_.ctx(), paths);
+    QVERIFY(run(task));
+    QList<crv::FileReaderPtr> readers;
+    if (auto* files = dynamic_cast<crv::FilesUploadTask*>(task.data()))
+        readers = files->readers();
+    else
+        readers = static_cast<crv::DocumentsUploadTask*>(task.data())->readers();
+    QCOMPARE(readers.size(), 3);
+    QList<quint64> ids;
+    for (const auto& reader : readers) {
+        QCOMPARE(reader->type(), qint32(FileReader::Document));
+        QVERIFY(reader->image().isNull());
+        QVERIFY(reader->data().isEmpty());
+        QCOMPARE(reader->thumbnail().size(), QSize(320, 240));
+        QVERIFY(!reader->thumbData().isEmpty());
+        ids.append(reader->fileId().value);
+    }
+    // The upload announces each document and then its thumbnail.
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.announced().size(), 6, ctxtest::kWait);
+    const QList<quint64> announced = rig_.announced();
+    QCOMPARE((QList<quint64>{announced[0], announced[2], announced[4]}), ids);
+    for (int i = 0; i < 3; ++i) {
+        QFile file(paths[i]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.context.server().uploadedFile(ids[i]), bytes,
+                                  ctxtest::kWait);
+    }
+}
 
 void TestUploadTasks::tooLargeFileIsTold_data()
 {
