@@ -104,6 +104,15 @@ void Context::sendFileQueue(const PeerId& peer, const QList<QSharedPointer<FileR
         sendFile(peer, fileQueue_.takeFirst());
 }
 
+void Context::cancelUpload(quint64 fileId)
+{
+    const bool ended = isUploading(fileId);
+    uploadsManager()->cancelUpload(fileId);
+    // Gallery photos never move the file queue.
+    if (ended && !photoGalleryFiles_.contains(fileId))
+        sendNextQueuedFile();
+}
+
 void Context::sendNextQueuedFile()
 {
     if (!fileQueue_.isEmpty())

@@ -130,6 +130,10 @@ public:
     // The upload of that file failed and waits for a retry; makes none.
     bool isUploadFailed(quint64 fileId) const;
 
+    // Cancels the upload of a file. One that was running or waiting has
+    // ended, so a message file waiting in the file queue takes its turn.
+    void cancelUpload(quint64 fileId);
+
     // Created on first use; live as long as the Context.
     net::UploadsManager* uploadsManager();
     PendingRequests* pendingRequests();

@@ -64,7 +64,7 @@ bool RVMediaData::isUploading() const
 void RVMediaData::cancelUpload()
 {
     if (Context* owner = context())
-        owner->uploadsManager()->cancelUpload(quint64(id_));
+        owner->cancelUpload(quint64(id_));
     model()->deleteMediaMessages(this);
 }
 

@@ -75,6 +75,7 @@ private slots:
     void failedUploadLetsTheWaitingOnesGo();
     void anySentFileMovesTheQueueOn();
     void progressWithoutMediaMovesOnlyTheQueue();
+    void cancelledUploadMovesTheQueueOn();
 
 private:
     // The friend's messages that show the reader's medium.
@@ -490,6 +491,34 @@ void TestFileSending::progressWithoutMediaMovesOnlyTheQueue()
     QCOMPARE(rig_.ctx()->fileQueueSize(), qsizetype(0));
     QCOMPARE(messagesOf(queued, crv::FileReader::Document).size(), 1);
     QCOMPARE(rig_.model()->document(qint64(unknown->fileId().value)), nullptr);
+    QVERIFY(rig_.context.facade.shown.isEmpty());
+}
+
+// Files sent one after another (the gallery dialog without grouping):
+// cancelling the one that uploads lets the next go, the rest follow in order.
+void TestFileSending::cancelledUploadMovesTheQueueOn()
+{
+    Reader first = rig_.document(QStringLiteral("one.txt"), "first");
+    Reader second = rig_.document(QStringLiteral("two.txt"), "second");
+    Reader third = rig_.document(QStringLiteral("three.txt"), "third");
+    rig_.context.silence(filesrig::kSaveFilePart);
+    rig_.ctx()->sendFileQueue(kFriendPeer, {first, second, third});
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.announced(), QList<quint64>{first->fileId().value},
+                              ctxtest::kWait);
+    crv::base::RVMediaData* media = rig_.model()->document(qint64(first->fileId().value));
+    QVERIFY(media);
+    media->cancelUpload();
+    QVERIFY(messagesOf(first, crv::FileReader::Document).isEmpty());
+    QCOMPARE(messagesOf(second, crv::FileReader::Document).size(), 1);
+    QCOMPARE(rig_.ctx()->fileQueueSize(), qsizetype(1));
+
+    rig_.context.answerDefault(filesrig::kSaveFilePart);
+    QVERIFY(waitForSends(2));
+    const auto sent = rig_.sentMessages();
+    QCOMPARE(uploadedFileId(rig_.mediaOf(*sent[0])), second->fileId().value);
+    QCOMPARE(uploadedFileId(rig_.mediaOf(*sent[1])), third->fileId().value);
+    QCOMPARE(rig_.announced(), QList<quint64>({first->fileId().value, second->fileId().value,
+                                               third->fileId().value}));
     QVERIFY(rig_.context.facade.shown.isEmpty());
 }
 
