@@ -229,10 +229,7 @@ void HistoryTitleBar::onPeerUpdated(base::RVPeerData* updated, int flags)
                                                   conversation->role() == kCreatorRole);
         if ((flags & base::RVPeerData::AnonymousChatState) && shown->isAnonymousChat())
             button(AnonymousChatButton)->setChecked(!shown->toAnonymousChat()->isSuspended());
-        // The call's chat in a call screen offers no call buttons.
-        setButtonVisible(ScheduledCallButton,
-                         !isInCallScreen() && config::isFeatureAvailable(kScheduledCallFeature) &&
-                             shown->isUser() && shown->canCall() && hasPermission(kCallPermission));
+        updateScheduledCallButton();
         if (flags & kCallButtonFlags)
             updateCallButtons();
         return;
@@ -247,7 +244,20 @@ void HistoryTitleBar::onPeerUpdated(base::RVPeerData* updated, int flags)
 
 void HistoryTitleBar::onRolesChanged()
 {
+    // The scheduled call needs the call permission as the call buttons do.
+    updateScheduledCallButton();
     updateCallButtons();
+}
+
+void HistoryTitleBar::updateScheduledCallButton()
+{
+    base::RVPeerData* shown = peer();
+    if (!shown)
+        return;
+    // The call's chat in a call screen offers no call buttons.
+    setButtonVisible(ScheduledCallButton,
+                     !isInCallScreen() && config::isFeatureAvailable(kScheduledCallFeature) &&
+                         shown->isUser() && shown->canCall() && hasPermission(kCallPermission));
 }
 
 void HistoryTitleBar::callStateChanged(CallStates)
@@ -274,7 +284,11 @@ void HistoryTitleBar::updateCallButtons()
         setButtonVisible(VideoCallButton, false);
         setButtonVisible(ScreenCallButton, false);
     }
+    const bool conferenceWasShown = isButtonVisible(ConferenceCallButton);
     setButtonVisible(ConferenceCallButton, idle && canConference);
+    // The conference menu goes with its button.
+    if (conferenceWasShown && !isButtonVisible(ConferenceCallButton))
+        askView("hideConferenceCallsMenu");
     layoutButtons();
 }
 

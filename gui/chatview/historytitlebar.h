@@ -104,6 +104,7 @@ private:
     QString subtext() const;
     void updateStatus();
     void updateCallButtons();
+    void updateScheduledCallButton();
     void layoutButtons();
     // Places the visible buttons right to left (or only measures them) and
     // returns the left edge of the last one placed.

@@ -34,6 +34,7 @@
 #include "tl/schema/anonymous/requests.h"
 #include "tl/schema/root/chats.h"
 #include "tl/schema/root/roles.h"
+#include "tl/schema/updates/accountupdates.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -75,6 +76,37 @@ QSharedPointer<AccountRole> roleWith(const QList<int>& codes)
                 QSharedPointer<adm::TL_permissionStartConferenceCall>::create());
     }
     return QSharedPointer<AccountRole>::create(record);
+}
+
+// The role as the server grants it in organisation 7.
+QSharedPointer<tl::updates::TL_accountUpdateRoleGranted> grantedInOrganization(
+    const QList<int>& codes)
+{
+    auto record = QSharedPointer<adm::TL_accountRole>::create();
+    record->id = tl::core::TLlong(quint64(kRole));
+    record->name = tl::core::TLstring("calls");
+    record->roleType = QSharedPointer<adm::TL_accountRoleTypeOrganization>::create();
+    for (int code : codes) {
+        if (code == 8)
+            record->permissions.append(QSharedPointer<adm::TL_permissionStartP2PCall>::create());
+        else if (code == 10)
+            record->permissions.append(
+                QSharedPointer<adm::TL_permissionStartConferenceCall>::create());
+    }
+    return QSharedPointer<tl::updates::TL_accountUpdateRoleGranted>::create(
+        record,
+        QSharedPointer<adm::TL_roleContextOrganization>::create(
+            tl::core::TLint(chatviewtest::kOrganization)),
+        tl::core::TLint(0));
+}
+
+QSharedPointer<tl::updates::TL_accountUpdateRoleRevoked> revokedInOrganization()
+{
+    return QSharedPointer<tl::updates::TL_accountUpdateRoleRevoked>::create(
+        tl::core::TLlong(quint64(kRole)),
+        QSharedPointer<adm::TL_roleContextOrganization>::create(
+            tl::core::TLint(chatviewtest::kOrganization)),
+        tl::core::TLint(0));
 }
 
 // The profile view: notes the peers it is given.
@@ -124,6 +156,8 @@ private slots:
     void buttons_data();
     void buttons();
     void callEndBringsButtonsBack();
+    void buttonsFollowPushedRoles_data();
+    void buttonsFollowPushedRoles();
     void buttonsLayout();
     void statusAndTyping();
     void memberRunsOutOfOnline();
@@ -330,13 +364,51 @@ void TestHistoryTitleBar::callEndBringsButtonsBack()
     QVERIFY(bar_->isButtonVisible(HistoryTitleBar::AudioCallButton));
     QVERIFY(bar_->isButtonVisible(HistoryTitleBar::ScreenCallButton));
 
-    // The call buttons follow the roles; the scheduled call waits for the
-    // next peer update.
+    // The call buttons and the scheduled call follow the roles.
     organization()->removeRole(kRole);
     bar_->onRolesChanged();
-    QCOMPARE(visibleCallButtons(*bar_), QList<int>{HistoryTitleBar::ScheduledCallButton});
+    QCOMPARE(visibleCallButtons(*bar_), QList<int>{});
     bar_->refresh();
     QCOMPARE(visibleCallButtons(*bar_), QList<int>{});
+}
+
+void TestHistoryTitleBar::buttonsFollowPushedRoles_data()
+{
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QList<int>>("permissions");
+    QTest::addColumn<QList<int>>("shown");
+    using L = QList<int>;
+    QTest::newRow("user, calls") << "user" << L{8}
+                                 << L{HistoryTitleBar::ScheduledCallButton,
+                                      HistoryTitleBar::AudioCallButton,
+                                      HistoryTitleBar::ScreenCallButton};
+    QTest::newRow("chat, conferences")
+        << "chat" << L{10} << L{HistoryTitleBar::ConferenceCallButton};
+}
+
+// A role granted and revoked by the server while the conversation is open
+// brings the buttons and takes them away again, with the conference menu
+// that was open.
+void TestHistoryTitleBar::buttonsFollowPushedRoles()
+{
+    QFETCH(QString, peer);
+    QFETCH(QList<int>, permissions);
+    QFETCH(QList<int>, shown);
+    show(peer == "user" ? userPeer() : chatPeer());
+    QCOMPARE(visibleCallButtons(*bar_), QList<int>{});
+
+    rig_.updates->appendAccount(grantedInOrganization(permissions));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleCallButtons(*bar_), shown, kWait);
+    crv::gui::ConferenceCallsMenu* menu = rig_.view()->conferenceMenu();
+    if (peer == "chat") {
+        crv::gui::IconButton* button = bar_->button(HistoryTitleBar::ConferenceCallButton);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QVERIFY(menu->isVisible());
+    }
+
+    rig_.updates->appendAccount(revokedInOrganization());
+    QTRY_COMPARE_WITH_TIMEOUT(visibleCallButtons(*bar_), QList<int>{}, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kWait);
 }
 
 void TestHistoryTitleBar::buttonsLayout()
