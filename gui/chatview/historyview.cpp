@@ -813,8 +813,9 @@ void HistoryView::focusComposerIfAsked()
 
 void HistoryView::onRolesChanged()
 {
+    // Asked of the bar itself: the view may be away or its window hidden.
     const bool offered = offersSpamReport();
-    if (offered == spamBar_->isVisible())
+    if (offered == !spamBar_->isHidden())
         return;
     spamBar_->setVisible(offered);
     adjustLayout();

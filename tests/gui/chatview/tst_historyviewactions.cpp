@@ -115,6 +115,7 @@ private slots:
     void joinDialogLeavesFocusInComposer();
     void spamBarAnswers();
     void spamBarOnceLoaded();
+    void spamBarFollowsRolesWhileAway();
     void joinCallBar();
     void droppedFiles();
     void droppedNamesOfNoFileHere();
@@ -406,6 +407,37 @@ void TestHistoryViewActions::spamBarOnceLoaded()
     QTRY_VERIFY_WITH_TIMEOUT(history->isLoaded(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(view->spamBar()->isVisible(), kWait);
     QCOMPARE(view->messageList()->geometry().top(), view->spamBar()->geometry().bottom() + 1);
+    setReportRole(false);
+}
+
+// Roles that change while the conversation is away (another view in the
+// view column) decide the bar that it shows when it comes back.
+void TestHistoryViewActions::spamBarFollowsRolesWhileAway()
+{
+    setReportRole(true);
+    crv::base::RVPeerData* stranger = rig_.friendWith(3);
+    openAndSettle(stranger);
+    HistoryView* view = rig_.view();
+    crv::gui::ReportSpamBar* bar = view->spamBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), kWait);
+    const int belowTitle = view->titleRect().bottom() + 2;
+    crv::gui::MainScreen* screen = rig_.mainScreen();
+
+    screen->showView(1, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), kWait);
+    setReportRole(false);
+    screen->showView(HistoryView::kViewId, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kWait);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(view->messageList()->geometry().top(), belowTitle);
+
+    screen->showView(1, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), kWait);
+    setReportRole(true);
+    screen->showView(HistoryView::kViewId, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kWait);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(view->messageList()->geometry().top(), bar->geometry().bottom() + 1);
     setReportRole(false);
 }
 
