@@ -151,6 +151,9 @@ void MainScreenPageWithSearch::addPageAction(const QString& text, const RVPixmap
 void MainScreenPageWithSearch::clearPageActions()
 {
     pageActions_.clear();
+    // An open menu would still offer the removed actions.
+    if (actionsMenu_)
+        actionsMenu_->close();
     actionsButton_->hide();
     layoutContent();
 }
@@ -167,7 +170,13 @@ void MainScreenPageWithSearch::showActionsMenu()
         if (entry.action)
             connect(item, &QAction::toggled, this, entry.action, Qt::QueuedConnection);
     }
+    actionsMenu_ = menu;
     menu->popup(QCursor::pos());
+}
+
+ContextMenu* MainScreenPageWithSearch::actionsMenu() const
+{
+    return actionsMenu_.data();
 }
 
 QString MainScreenPageWithSearch::searchText() const

@@ -5,11 +5,13 @@
 #include "gui/widgets/rvwidget.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
 namespace crv::gui {
 
+class ContextMenu;
 class IconButton;
 class MainScreen;
 class SearchField;
@@ -80,6 +82,8 @@ public:
 
     // Opens the actions menu at the cursor; nothing without page actions.
     void showActionsMenu();
+    // The actions menu while it is open.
+    ContextMenu* actionsMenu() const;
 
 private:
     void onPasscodeChanged();
@@ -88,6 +92,7 @@ private:
     SearchField* searchField_;
     IconButton* actionsButton_;
     IconButton* lockButton_;
+    QPointer<ContextMenu> actionsMenu_;
 };
 
 }  // namespace crv::gui

@@ -195,6 +195,13 @@ void PageChannels::onCurrentPeerChanged(base::RVPeerData* peer, bool byClick)
 
 void PageChannels::onRolesChanged()
 {
+    // Another permission changing leaves an open actions menu alone.
+    base::Context* ctx = context();
+    base::RVOrganization* organization = ctx ? ctx->organization() : nullptr;
+    const bool offered = ctx && !ctx->isTemporary() && organization &&
+                         organization->hasPermission(kCreateChannelPermission);
+    if (offered != pageActions().isEmpty())
+        return;
     updateContextMenu();
 }
 

@@ -20,6 +20,7 @@
 #include "gui/mainscreen/mainscreen.h"
 #include "gui/mainscreen/pagechannels.h"
 #include "gui/mainscreen/pagestimings.h"
+#include "gui/widgets/contextmenu.h"
 #include "gui/widgets/iconbutton.h"
 #include "gui/widgets/listview.h"
 #include "gui/widgets/searchfield.h"
@@ -40,6 +41,8 @@
 #include "tl/schema/root/messages.h"
 #include "tl/schema/search/search.h"
 #include "tl/schema/updates/accountupdates.h"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -308,6 +311,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page_->pageActions().isEmpty(), kWait);
         QVERIFY(!organization->hasPermission(4));
         QVERIFY(!page_->actionsButton()->isVisible());
+    }
+
+    // An actions menu opened before the right is taken away closes with it;
+    // a change of another right leaves it open.
+    void openMenuFollowsPushedRoles()
+    {
+        crv::base::RVOrganization* organization = crv::base::Context::current()->organization();
+        rig_.updates->appendAccount(
+            QSharedPointer<tl::updates::TL_accountUpdateRoleGranted>::create(
+                channelCreatorRole(), inOrganization(kOrganization), TLint(0)));
+        QTRY_VERIFY_WITH_TIMEOUT(page_->actionsButton()->isVisible(), kWait);
+        QTest::mouseClick(page_->actionsButton(), Qt::LeftButton, {},
+                          page_->actionsButton()->rect().center());
+        QPointer<crv::gui::ContextMenu> menu = page_->actionsMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("New Channel"));
+
+        constexpr qint64 kReporterRole = 45;
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<adm::TLPermission>> permissions;
+        permissions.append(QSharedPointer<adm::TL_permissionReportSpam>::create());
+        rig_.updates->appendAccount(
+            QSharedPointer<tl::updates::TL_accountUpdateRoleGranted>::create(
+                QSharedPointer<adm::TL_accountRole>::create(
+                    TLlong(kReporterRole), TLstring("Reporter"),
+                    QSharedPointer<adm::TL_accountRoleTypeOrganization>::create(), permissions),
+                inOrganization(kOrganization), TLint(0)));
+        QTRY_VERIFY_WITH_TIMEOUT(organization->hasPermission(13), kWait);
+        QVERIFY(menu && menu->isVisible());
+
+        rig_.updates->appendAccount(
+            QSharedPointer<tl::updates::TL_accountUpdateRoleRevoked>::create(
+                TLlong(kCreatorRole), inOrganization(kOrganization), TLint(0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!menu || !menu->isVisible(), kWait);
+        QVERIFY(page_->pageActions().isEmpty());
+        QVERIFY(!page_->actionsMenu() || !page_->actionsMenu()->isVisible());
+        rig_.updates->appendAccount(
+            QSharedPointer<tl::updates::TL_accountUpdateRoleRevoked>::create(
+                TLlong(kReporterRole), inOrganization(kOrganization), TLint(0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!organization->hasPermission(13), kWait);
     }
 
     // A message row of the search opens its channel at that message; the
