@@ -1321,6 +1321,16 @@ void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference
     if (gui::MainScreenControl* main = mainScreen())
         main->updateJoinCallButton();
     calls::CallsManager::instance()->signalingJoinableConferenceCall(conference);
+    // A call that rings or runs turns it away (behind the lock screen the
+    // mode stays 0 then): nothing is left to answer, ring or drop later.
+    CallEntity* call = callEntity();
+    if (call && call->state() != INACTIVE) {
+        invitation_ = nullptr;
+        invitationWatch_->setConferenceCall(nullptr);
+        if (gui::MainScreenControl* main = mainScreen())
+            main->updateJoinCallButton();
+        return;
+    }
     previousCallGuiMode_ = callGuiMode_;
     if (ring)
         playSound(mmedia::SoundCallRingtone, true);

@@ -187,6 +187,8 @@ private slots:
     void invitationBehindTheLock_data();
     void invitationBehindTheLock();
     void invitationBehindTheLockDropped();
+    void invitationBehindTheLockDuringACall_data();
+    void invitationBehindTheLockDuringACall();
     void dialogsBehindTheLock();
     void accountQuestionsAfterTheUnlock_data();
     void accountQuestionsAfterTheUnlock();
@@ -795,6 +797,61 @@ void TestCallGuiModes::invitationBehindTheLockDropped()
     QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
     QVERIFY(!facade()->callWindow());
     rig_.model()->removeConferenceCall(callviewtest::kChat);
+}
+
+void TestCallGuiModes::invitationBehindTheLockDuringACall_data()
+{
+    QTest::addColumn<qint32>("state");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("ringing") << qint32(crv::CONNECTING) << false;
+    QTest::newRow("running") << qint32(crv::ACTIVE) << true;
+}
+
+// Behind the lock screen the call window stands still, but a call that rings
+// or runs there still turns a conference invitation away: the call manager
+// refuses it, nothing is kept pending, and its drop time leaves the call's
+// ring alone.
+void TestCallGuiModes::invitationBehindTheLockDuringACall()
+{
+    QFETCH(qint32, state);
+    QFETCH(bool, accepted);
+    rig_.model()->findOrCreateChat(callviewtest::kChatId);
+    crv::base::ConferenceCall* conference = rig_.model()->addConferenceCall(
+        PeerId{PeerId::Chat, kChatId + 4}, kCallId + 4, crv::base::CallParticipantId(0, 5),
+        crv::base::ConferenceCallType(crv::base::ConferenceCallType::Democracy, true, true));
+    constexpr int kDropMs = 500;
+    gm::CallWidget::timings().invitationDropMs = kDropMs;
+    QPointer<gm::LockScreen> lockScreen = lock();
+    QVERIFY(lockScreen);
+    enterCall(dialogtest::kOrganization, state, accepted);
+    QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
+    const bool ringing = state == crv::CONNECTING;
+    QTRY_COMPARE_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundCallRingtone), ringing, kWait);
+
+    testsupport::LogRecorder log;
+    QElapsedTimer clock;
+    clock.start();
+    facade()->showConferenceCallInvitation(conference, true);
+    QCOMPARE(log.count(QStringLiteral("sig => joinable conference call failed, the call state is "
+                                      "active")),
+             1);
+    QVERIFY(!facade()->hasConferenceCallInvitation());
+    QCOMPARE(rig_.call()->callId(), kCallId);
+    QCOMPARE(rig_.call()->state(), state);
+
+    // Well past the drop time the call's own ring is as it was.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > kDropMs + 500, kDropMs + kWait);
+    QCOMPARE(isPlaying(crv::mmedia::SoundCallRingtone), ringing);
+    QVERIFY(!isPlaying(crv::mmedia::SoundNewMessage));
+    QVERIFY(crv::AppServices::instance()->isLocked());
+
+    // The unlock shows the call, not the invitation.
+    unlockThrough(lockScreen);
+    QVERIFY(!crv::AppServices::instance()->isLocked());
+    QVERIFY(!facade()->hasConferenceCallInvitation());
+    QCOMPARE(facade()->callGuiMode(), ringing ? int(gm::Floating) : int(gm::InMainWindow));
+    QCOMPARE(isPlaying(crv::mmedia::SoundCallRingtone), ringing);
+    rig_.model()->removeConferenceCall(PeerId{PeerId::Chat, kChatId + 4});
 }
 
 // The floating call stays over the lock screen, but a dialog over the
