@@ -4,6 +4,7 @@
 #include "base/model/peerdata.h"
 #include "calls/callentity.h"
 #include "calls/callsmanager.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/userscomparator.h"
 
 namespace crv {
@@ -46,7 +47,7 @@ ModelConferenceParticipants::~ModelConferenceParticipants() = default;
 void ModelConferenceParticipants::setFilterText(const QString& text)
 {
     // Names are matched in composed form, so the text is too.
-    filterText_ = text.normalized(QString::NormalizationForm_C);
+    filterText_ = composedText(text);
     reload();
 }
 
@@ -103,9 +104,8 @@ QVariant ModelConferenceParticipants::data(const QModelIndex& index, int role) c
 
 bool ModelConferenceParticipants::matchesFilter(ConferenceCallParticipant* participant) const
 {
-    return !filterText_.isEmpty() && callerName(participant)
-                                         .normalized(QString::NormalizationForm_C)
-                                         .contains(filterText_, Qt::CaseInsensitive);
+    return !filterText_.isEmpty() &&
+           composedText(callerName(participant)).contains(filterText_, Qt::CaseInsensitive);
 }
 
 qint64 ModelConferenceParticipants::weightOf(ConferenceCallParticipant* participant) const

@@ -9,6 +9,7 @@
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/dialogscomparator.h"
 #include "gui/lists/modeldialogs.h"
 
@@ -393,13 +394,10 @@ bool ModelOverallSearch::showsHistory(const History* history, const QString& que
     if (query.isEmpty())
         return true;
     // A letter and its mark match alike as one character or as two.
-    const QString composed = query.normalized(QString::NormalizationForm_C);
+    const QString composed = composedText(query);
     if (!user)
-        return peer->name()
-            .normalized(QString::NormalizationForm_C)
-            .contains(composed, Qt::CaseInsensitive);
-    return (user->name() + QStringLiteral(" @") + user->alias())
-        .normalized(QString::NormalizationForm_C)
+        return composedText(peer->name()).contains(composed, Qt::CaseInsensitive);
+    return composedText(user->name() + QStringLiteral(" @") + user->alias())
         .contains(composed, Qt::CaseInsensitive);
 }
 

@@ -5,6 +5,7 @@
 #include "base/context/contextmodels.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/modellistedchannels.h"
 #include "gui/lists/userscomparator.h"
 
@@ -110,8 +111,7 @@ QVariant ModelUsers::userData(const RVUser* user, int role, int found)
         case SortRole:
             return QVariant::fromValue(sortKey(user, found));
         case FilterRole:
-            return (user->name() + kAliasMark + user->alias())
-                .normalized(QString::NormalizationForm_C);
+            return composedText(user->name() + kAliasMark + user->alias());
         case SearchResultRole:
             return !listed;
         case SeparatorRole:
@@ -191,8 +191,8 @@ bool ModelUsers::filterTextContains(const RVUser* user, QStringView text,
         return text.isEmpty();
     // The FilterRole text, put together without a heap allocation unless a
     // name holds a letter and its mark as two characters.
-    const QString name = user->name().normalized(QString::NormalizationForm_C);
-    const QString alias = user->alias().normalized(QString::NormalizationForm_C);
+    const QString name = composedText(user->name());
+    const QString alias = composedText(user->alias());
     QVarLengthArray<QChar, 160> line;
     line.append(name.constData(), name.size());
     line.append(kAliasMark.constData(), kAliasMark.size());

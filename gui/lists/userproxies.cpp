@@ -6,6 +6,7 @@
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
+#include "gui/lists/composedtext.h"
 #include "gui/lists/modelusers.h"
 #include "gui/lists/userscomparator.h"
 
@@ -50,7 +51,7 @@ void UsersProxyBase::setSourceModel(QAbstractItemModel* source)
 void UsersProxyBase::setFilterFixedString(const QString& typed)
 {
     // Names are matched in composed form, so the text is too.
-    const QString text = typed.normalized(QString::NormalizationForm_C);
+    const QString text = composedText(typed);
     filterText_ = text;
     // The base filters the rows within its setter, with the options kept.
     filterSet_ = filterRegularExpression();
