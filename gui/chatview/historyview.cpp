@@ -446,7 +446,6 @@ void HistoryView::adjustLayout()
         selectionBar_->setGeometry(titleRect_);
     }
     conferenceMenu_->move(width() - popupGap() - conferenceMenu_->width(), titleRect_.bottom() + 1);
-    conferenceMenu_->raise();
     int top = titleRect_.bottom() + 1 + border;
     const int barHeight = gui::style.common.barHeight;
     spamBar_->setGeometry(border, top, width() - border, barHeight);
@@ -468,7 +467,6 @@ void HistoryView::adjustLayout()
         input_->setGeometry(border, bottom, inner, inputHeight);
         autocomplete_->setGeometry(border, bottom - 1 - autocomplete_->height(), inner,
                                    autocomplete_->height());
-        autocomplete_->raise();
     }
     actionButton_->setGeometry(border, bottom - actionHeight, inner, actionButton_->height());
     actionButton_->raise();
