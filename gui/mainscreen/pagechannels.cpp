@@ -37,6 +37,14 @@ constexpr quint32 kListedChannelsFeature = 2;
 // The community's right to create channels.
 constexpr qint32 kCreateChannelPermission = 4;
 
+// Whether the community lets the user create channels here.
+bool offersNewChannel(const base::Context* ctx)
+{
+    const base::RVOrganization* organization = ctx ? ctx->organization() : nullptr;
+    return ctx && !ctx->isTemporary() && organization &&
+           organization->hasPermission(kCreateChannelPermission);
+}
+
 PeerId peerIdAt(const QModelIndex& index, int role)
 {
     const QVariant value = index.data(role);
@@ -140,11 +148,7 @@ void PageChannels::setSearchActive(bool active)
 void PageChannels::updateContextMenu()
 {
     clearPageActions();
-    base::Context* ctx = context();
-    if (!ctx || ctx->isTemporary())
-        return;
-    base::RVOrganization* organization = ctx->organization();
-    if (organization && organization->hasPermission(kCreateChannelPermission))
+    if (offersNewChannel(context()))
         addPageAction(tr("New Channel"), gui::style.pixmapCopy(icons::kSvgChatsActionNewchannel), 0,
                       [] { UiFacade::instance()->showCreateChannelDialog(); });
 }
@@ -196,11 +200,7 @@ void PageChannels::onCurrentPeerChanged(base::RVPeerData* peer, bool byClick)
 void PageChannels::onRolesChanged()
 {
     // Another permission changing leaves an open actions menu alone.
-    base::Context* ctx = context();
-    base::RVOrganization* organization = ctx ? ctx->organization() : nullptr;
-    const bool offered = ctx && !ctx->isTemporary() && organization &&
-                         organization->hasPermission(kCreateChannelPermission);
-    if (offered != pageActions().isEmpty())
+    if (offersNewChannel(context()) != pageActions().isEmpty())
         return;
     updateContextMenu();
 }
