@@ -1316,21 +1316,19 @@ void UiFacadeImpl::showConferenceCallInvitation(base::ConferenceCall* conference
     if (manager && !locked)
         manager->activateContext(conference->peerKey().organizationId, conference->chatPeerId(),
                                  true);
+    // A call that rings or runs turns it away (behind the lock screen the
+    // mode stays 0 then): the call manager hears of it and refuses it, and
+    // nothing is kept to answer, ring or drop later.
+    const CallEntity* call = callEntity();
+    if (call && call->state() != INACTIVE) {
+        calls::CallsManager::instance()->signalingJoinableConferenceCall(conference);
+        return;
+    }
     invitation_ = conference;
     invitationWatch_->setConferenceCall(conference);
     if (gui::MainScreenControl* main = mainScreen())
         main->updateJoinCallButton();
     calls::CallsManager::instance()->signalingJoinableConferenceCall(conference);
-    // A call that rings or runs turns it away (behind the lock screen the
-    // mode stays 0 then): nothing is left to answer, ring or drop later.
-    CallEntity* call = callEntity();
-    if (call && call->state() != INACTIVE) {
-        invitation_ = nullptr;
-        invitationWatch_->setConferenceCall(nullptr);
-        if (gui::MainScreenControl* main = mainScreen())
-            main->updateJoinCallButton();
-        return;
-    }
     previousCallGuiMode_ = callGuiMode_;
     if (ring)
         playSound(mmedia::SoundCallRingtone, true);
