@@ -204,6 +204,10 @@ void AppLog::writeMessage(const QString& message)
 {
     // A stream left on a file that failed to reopen writes nowhere.
     if (stream_ && (toFile_ == 0 || file_.isOpen())) {
+        // A failed write (a full disk) leaves the stream failed: it would
+        // write nothing more and keep every later line in memory.
+        if (stream_->status() != QTextStream::Ok)
+            stream_->resetStatus();
         *stream_ << message;
         stream_->flush();
     }

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -20,6 +21,7 @@
 
 #include "app/core/applog.h"
 #include "app/core/textutils.h"
+#include "tests/support/filesizelimit.h"
 
 using crv::AppLog;
 using crv::LogLevel;
@@ -90,6 +92,7 @@ private slots:
     void linesWithoutStream();
     void unopenableFile();
     void reopenFailsAfterSuccess();
+    void writesAgainAfterFailedWrite();
     void concurrentWritersGiveWholeLines();
 
 private:
@@ -424,6 +427,30 @@ void TestAppLog::reopenFailsAfterSuccess()
     QCOMPARE(spy.at(0).at(0).toString(), "after\n");
     QCOMPARE(readAll(file), QByteArray("before\n"));
     QVERIFY(log.logContent().isEmpty());
+}
+
+void TestAppLog::writesAgainAfterFailedWrite()
+{
+    const QString file = path("full.log");
+    AppLog log;
+    QVERIFY(log.init(crv::LogNormal, file));
+    log.msgv(nullptr, AppLog::None, false, crv::LogNormal, "before");
+    QCOMPARE(readAll(file), QByteArray("before\n"));
+
+    {
+        // The file may not grow for a while, as on a full disk: the writes fail.
+        const testsupport::FileSizeLimit full(rlim_t(QFileInfo(file).size()));
+        QVERIFY(full.isSet());
+        for (int i = 0; i < 100; ++i)
+            log.msgv(nullptr, AppLog::None, false, crv::LogNormal, "no room", i);
+    }
+    QCOMPARE(readAll(file), QByteArray("before\n"));
+
+    // Once there is room again the lines reach the file.
+    log.msgv(nullptr, AppLog::None, false, crv::LogNormal, "after");
+    const QByteArray content = readAll(file);
+    QVERIFY2(content.startsWith("before\n") && content.endsWith("after\n"), content.constData());
+    QCOMPARE(log.logContent(), content);
 }
 
 void TestAppLog::concurrentWritersGiveWholeLines()
