@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -58,7 +59,15 @@ QString saveTemporaryImage(const QImage& image, const QString& fileName, const c
     if (folder.isEmpty())
         return QString();
     const QString path = folder + QLatin1Char('/') + fileName;
-    return image.save(path, format) ? path : QString();
+    // The image writer would report success with the buffered tail unwritten
+    // (a full disk): the file is flushed and put in place only when complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format) || !file.flush() ||
+        !file.commit()) {
+        file.cancelWriting();
+        return QString();
+    }
+    return path;
 }
 
 // The file name of a timestamped temporary picture at the server time.

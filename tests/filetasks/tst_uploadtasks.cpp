@@ -7,6 +7,7 @@
 
 #include "taskrig.h"
 #include "tests/base/files/filesrig.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/runtimeconfigscope.h"
 
@@ -14,11 +15,14 @@
 #include "base/model/filesize.h"
 #include "config/runtimeconfig.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <ctime>
@@ -105,6 +109,8 @@ private slots:
     void galleryUploadsEveryPhoto();
     void screenshotNamedByServerTime();
     void screenshotsOfOneSecondKeepTheirFiles();
+    void pictureCutShortByFullDiskFails_data();
+    void pictureCutShortByFullDiskFails();
     void photoDialogs_data();
     void photoDialogs();
     void callSnapshotGoesAsDocument();
@@ -556,6 +562,55 @@ void TestUploadTasks::screenshotsOfOneSecondKeepTheirFiles()
     QVERIFY(first != second);
     QCOMPARE(QImage(first).size(), QSize(40, 30));
     QCOMPARE(QImage(second).size(), QSize(50, 20));
+}
+
+void TestUploadTasks::pictureCutShortByFullDiskFails_data()
+{
+    QTest::addColumn<qint32>("mode");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("photo") << qint32(crv::PixmapUploadTask::PhotoMode) << QByteArray("JPG");
+    QTest::newRow("screenshot") << qint32(crv::PixmapUploadTask::ScreenshotMode)
+                                << QByteArray("PNG");
+}
+
+// A picture whose file the disk cannot hold in full is never offered for
+// sending, and no cut file is left behind.
+void TestUploadTasks::pictureCutShortByFullDiskFails()
+{
+    QFETCH(qint32, mode);
+    QFETCH(QByteArray, format);
+    // Noise: a file of a few KiB, small enough to stay in the write buffer
+    // until the file is closed.
+    QImage image(48, 48, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, noise.generate());
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(pixmap.toImage().save(&buffer, format.constData()));
+    QVERIFY2(encoded.size() > 2000, QByteArray::number(encoded.size()).constData());
+
+    // Files of earlier tests go first.
+    QDir(tmpFolder()).removeRecursively();
+    LogRecorder log;
+    auto task =
+        QSharedPointer<crv::PixmapUploadTask>::create(rig_.ctx(), kFriendPeer, pixmap, mode);
+    {
+        const testsupport::FileSizeLimit full(rlim_t(encoded.size() / 2));
+        QVERIFY(full.isSet());
+        QVERIFY(run(task));
+    }
+    QCOMPARE(task->status(), FileTask::Failed);
+    QCOMPARE(facade_.errors, QStringList{"Failed to process image."});
+    QVERIFY(facade_.photoDialogs.isEmpty());
+    QCOMPARE(filetaskLines(log),
+             QStringList{"ERROR filetasks PixmapUploadTask::process() save to file failed"});
+    QDirIterator files(tmpFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(!files.hasNext(), qPrintable(files.next()));
 }
 
 void TestUploadTasks::photoDialogs_data()
