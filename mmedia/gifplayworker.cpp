@@ -25,6 +25,11 @@ qint64 nowMs()
     return platform::clock()->elapsedMs();
 }
 
+qint64 bytesOf(const VideoFrame& frame)
+{
+    return frame.image.sizeInBytes();
+}
+
 }  // namespace
 
 GifPlayWorker::GifPlayWorker() : renderTimer_(this)
@@ -90,8 +95,41 @@ void GifPlayWorker::play(const QSharedPointer<MediaTrack>& track)
 
 void GifPlayWorker::decodeNext(GifTask* task)
 {
-    if (task->stopRequested.load() || task->endOfStream.load())
+    if (task->stopRequested.load())
         return;
+    qsizetype ahead = 0;
+    qint64 aheadBytes = 0;
+    qint64 kept = 0;
+    {
+        QMutexLocker lock(&task->mutex);
+        ahead = task->pending.size();
+        aheadBytes = task->pendingBytes;
+        kept = task->pendingBytes + task->cachedBytes;
+    }
+    if (!task->streaming && kept >= kKeptBytesBudget) {
+        // Kept whole it would take more memory than the budget: the frames
+        // shown are let go from now on.
+        task->streaming = true;
+        task->cached.clear();
+        task->cachedBytes = 0;
+        task->cacheIndex = 0;
+    }
+    // At least one frame ahead, however large.
+    if (task->streaming && ahead > 0 &&
+        (ahead >= kStreamedFramesAhead || aheadBytes >= kKeptBytesBudget)) {
+        task->waitingForRoom = true;
+        return;
+    }
+    task->waitingForRoom = false;
+    if (task->endOfStream.load()) {
+        // A loop that gave no picture would only spin.
+        if (!task->streaming || task->loopFrames.load() == 0)
+            return;
+        // No job runs, so the reader is free to go back to the start.
+        task->reader->setPosition(0);
+        task->loopFrames.store(0);
+        task->endOfStream.store(false);
+    }
     task->watcher.setFuture(QtConcurrent::run(&pool_, &GifPlayWorker::decodeFrame, task));
 }
 
@@ -121,7 +159,9 @@ void GifPlayWorker::decodeFrame(GifTask* task)
     decoded = QImage();
     frame.pts = task->decodeTarget.pts;
     frame.state = 2;
+    task->loopFrames.fetch_add(1);
     QMutexLocker lock(&task->mutex);
+    task->pendingBytes += bytesOf(frame);
     task->pending.append(frame);
 }
 
@@ -163,9 +203,17 @@ void GifPlayWorker::onRenderFrames()
         if (task->playFromCache) {
             task->cacheIndex = (task->cacheIndex + 1) % int(task->cached.size());
         } else {
-            task->cached.append(first);
-            QMutexLocker lock(&task->mutex);
-            task->pending.removeFirst();
+            if (!task->streaming) {
+                task->cached.append(first);
+                task->cachedBytes += bytesOf(first);
+            }
+            {
+                QMutexLocker lock(&task->mutex);
+                task->pendingBytes -= bytesOf(first);
+                task->pending.removeFirst();
+            }
+            if (task->waitingForRoom)
+                decodeNext(task);
         }
     }
     renderTimer_.start();

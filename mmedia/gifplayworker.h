@@ -21,6 +21,8 @@ class MediaTrack;
 // Animates GIFs and mp4 animations: decodes each animation's frames on a
 // pool of its own, shows them on the GUI thread at the pace of their time
 // stamps, and replays the frames kept from the first pass until stopped.
+// An animation whose frames pass the memory budget keeps only a few frames
+// ahead and is decoded again on every loop instead.
 // Tracks that show the same media share one decoding.
 class GifPlayWorker : public QObject {
     Q_OBJECT
@@ -41,7 +43,21 @@ public:
         QMutex mutex;
         std::atomic<bool> stopRequested{false};
         QFutureWatcher<void> watcher;
+        // Bytes of the pictures in pending (under the mutex) and in cached.
+        qint64 pendingBytes = 0;
+        qint64 cachedBytes = 0;
+        // Too large to keep whole: nothing is cached, each loop decodes anew.
+        bool streaming = false;
+        // No decode job runs until the shown frames make room.
+        bool waitingForRoom = false;
+        // Frames decoded since the reader last started from the beginning.
+        std::atomic<qint32> loopFrames{0};
     };
+
+    // Decoded pictures one animation keeps at most, and how many frames a
+    // streamed one decodes ahead.
+    static constexpr qint64 kKeptBytesBudget = 64 * 1024 * 1024;
+    static constexpr qsizetype kStreamedFramesAhead = 5;
 
     GifPlayWorker();
     ~GifPlayWorker() override;

@@ -8,6 +8,7 @@
 #include "tests/support/mediafiles.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,6 +215,62 @@ private slots:
         QVERIFY(timer->isActive());
         worker.stopAll();
         QVERIFY(!worker.isPlaying(gif));
+    }
+
+    // Frames far larger together than the budget: a few are decoded ahead,
+    // the shown ones are let go, and every loop decodes the animation anew.
+    void largeAnimationStaysInTheBudget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint32>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("GIF") << "large.gif" << 2 << QSize(1280, 720);
+        QTest::newRow("mp4 animation") << "large.mp4" << 3 << QSize(1280, 720);
+        // Fewer frames ahead than usual fit into the budget.
+        QTest::newRow("large frames") << "larger.mp4" << 3 << QSize(2400, 2400);
+    }
+
+    void largeAnimationStaysInTheBudget()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint32, type);
+        QFETCH(QSize, size);
+        // 24 frames, more than the budget decoded.
+        const QString path = dir_.filePath(name);
+        QStringList arguments = testsupport::testPicture(
+            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), 1, 24);
+        if (type == 3)
+            arguments += testsupport::h264();
+        QVERIFY(testsupport::makeMedia(arguments, path));
+        const qint64 frameBytes = qint64(size.width()) * size.height() * 4;
+        QVERIFY(24 * frameBytes > GifPlayWorker::kKeptBytesBudget);
+
+        GifPlayWorker worker;
+        TrackPtr clip = track(bytesOf(path), 0, type);
+        worker.play(clip);
+        auto* task = const_cast<GifPlayWorker::GifTask*>(worker.task(clip->id()));
+        QVERIFY(task && task->reader);
+        auto keptBytes = [task] {
+            qint64 bytes = 0;
+            QMutexLocker lock(&task->mutex);
+            for (const auto& frame : std::as_const(task->pending))
+                bytes += frame.image.sizeInBytes();
+            for (const auto& frame : std::as_const(task->cached))
+                bytes += frame.image.sizeInBytes();
+            return bytes;
+        };
+        // Past the end of the first loop and into the second, looking at
+        // what is kept on every poll.
+        qint64 most = 0;
+        auto intoSecondLoop = [&] {
+            most = qMax(most, keptBytes());
+            return clip->frameCount() >= 36;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(intoSecondLoop(), 20000);
+        QVERIFY2(most <= GifPlayWorker::kKeptBytesBudget + frameBytes,
+                 qPrintable(QStringLiteral("%1 bytes kept").arg(most)));
+        QVERIFY(!task->playFromCache);
+        QCOMPARE(clip->currentFrame().size(), size);
     }
 
     // A reader that fails part way ends the decoding: the frames decoded so
