@@ -108,8 +108,12 @@ void releaseDelegates()
 
 QString applicationSupportFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (folder.isEmpty())
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // A relative XDG_DATA_HOME is no folder by the XDG rules (the storage would
+    // follow the working folder): the default under home instead.
+    if (!folder.isEmpty() && QDir::isRelativePath(folder))
+        folder = QDir::homePath() + QStringLiteral("/.local/share");
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
         return QString();
     return folder + QLatin1Char('/') + QCoreApplication::applicationName();
 }
@@ -341,8 +345,11 @@ void prepareManagerStart() {}
 
 QString downloadFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) +
-                           QStringLiteral("/Brivola");
+    QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // A relative XDG_DOWNLOAD_DIR is none by the user-dirs rules: the default.
+    if (QDir::isRelativePath(downloads))
+        downloads = QDir::homePath() + QStringLiteral("/Downloads");
+    const QString folder = downloads + QStringLiteral("/Brivola");
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return QDir::toNativeSeparators(QDir::homePath());
     return QDir::toNativeSeparators(folder);
