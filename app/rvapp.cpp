@@ -57,6 +57,7 @@
 #include "calls/phonedevicesmanager.h"
 #include "config/appsettings.h"
 #include "config/globalconfig.h"
+#include "config/privatefiles.h"
 #include "config/settingsfiles.h"
 #include "filetasks/filetasksmanager.h"
 #include "gui/callmeetingdialogs/calluserpickers.h"
@@ -394,8 +395,9 @@ void RVApp::initStorageRoot()
     config::setStorageRootPath(root);
     if (root.isEmpty())
         return;
-    if (!QDir(root).exists())
-        QDir().mkpath(root);
+    // Owner-only from the start, with the folders made on the way: under a
+    // lax umask a shared parent would let others swap the folder.
+    config::makePrivateFolder(root);
     QFile::setPermissions(root,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

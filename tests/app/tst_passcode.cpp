@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "app/core/uifacade.h"
 #include "app/rvapp.h"
 #include "config/globalconfig.h"
@@ -157,6 +159,45 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, saved);
         QCOMPARE(crv::rvApp()->saveSettings(index), saved);
+    }
+
+    // Whatever the umask, the storage folders made at start and the settings
+    // files are the owner's only.
+    void storageOwnerOnly_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("000") << 0;
+        QTest::newRow("022") << 022;
+        QTest::newRow("077") << 077;
+    }
+    void storageOwnerOnly()
+    {
+        QFETCH(int, mask);
+        QTemporaryDir fresh;
+        QVERIFY(fresh.isValid());
+        const QString dataHome = fresh.path() + QStringLiteral("/share");
+        const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const mode_t savedMask = ::umask(mode_t(mask));
+        crv::rvApp()->initStorageRoot();
+        const QString root = crv::config::storageRootPath();
+        const bool saved = crv::rvApp()->saveSettings(0) && crv::rvApp()->saveSettings(1);
+        ::umask(savedMask);
+        qputenv("XDG_DATA_HOME", savedDataHome);
+        crv::rvApp()->initStorageRoot();
+        QVERIFY(saved);
+        QCOMPARE(root, dataHome + QStringLiteral("/Brivola/data"));
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0
+                       ? int(info.st_mode & 07777)
+                       : -1;
+        };
+        QCOMPARE(mode(dataHome), 0700);
+        QCOMPARE(mode(dataHome + QStringLiteral("/Brivola")), 0700);
+        QCOMPARE(mode(root), 0700);
+        QCOMPARE(mode(root + QStringLiteral("/settings")), 0600);
+        QCOMPARE(mode(root + QStringLiteral("/settings1")), 0600);
     }
 
 private:
