@@ -3,10 +3,14 @@
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QtEndian>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace crv {
 namespace {
@@ -14,11 +18,29 @@ namespace {
 constexpr int kHeaderBytes = 4;
 constexpr char kAck = 'A';
 
+// This user's own folder in the temporary folder, made owner-only; empty
+// when the name is taken by a link, by someone else's folder or by one open
+// to others, where another user could have put the socket a copy talks to.
+QString privateTemporaryFolder()
+{
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/brivola-") + QString::number(::getuid());
+    const QByteArray name = QFile::encodeName(folder);
+    ::mkdir(name.constData(), 0700);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return QString();
+    return folder;
+}
+
 QString runtimeFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // A relative XDG_RUNTIME_DIR is none by the XDG rules; its socket would go
+    // under the shared temporary folder.
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return privateTemporaryFolder();
     return folder;
 }
 
@@ -28,8 +50,12 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& appId, QObject* pare
     : QObject(parent)
 {
     const QString folder = runtimeFolder();
+    // No folder, no channel: every copy runs on its own.
+    if (folder.isEmpty())
+        return;
     socketPath_ = folder + QLatin1Char('/') + appId + QStringLiteral(".sock");
     lockPath_ = folder + QLatin1Char('/') + appId + QStringLiteral(".lock");
+    runLockPath_ = folder + QLatin1Char('/') + appId + QStringLiteral(".run");
 }
 
 SingleInstanceChannel::~SingleInstanceChannel()
@@ -43,6 +69,8 @@ bool SingleInstanceChannel::isRunning()
     if (checked_)
         return otherRunning_;
     checked_ = true;
+    if (socketPath_.isEmpty())
+        return false;
 
     QLockFile lock(lockPath_);
     lock.setStaleLockTime(10000);
@@ -53,6 +81,19 @@ bool SingleInstanceChannel::isRunning()
         probe.connectToServer(socketPath_);
         if (probe.waitForConnected(1000)) {
             probe.disconnectFromServer();
+            otherRunning_ = true;
+            return true;
+        }
+    }
+
+    // A running copy without a socket (its name too long for one) holds
+    // the run lock; a dead copy's lock is taken over.
+    runLock_ = std::make_unique<QLockFile>(runLockPath_);
+    runLock_->setStaleLockTime(0);
+    if (!runLock_->tryLock(0)) {
+        const bool held = runLock_->error() == QLockFile::LockFailedError;
+        runLock_.reset();
+        if (held) {
             otherRunning_ = true;
             return true;
         }
@@ -81,6 +122,7 @@ void SingleInstanceChannel::stopListening()
 {
     if (server_)
         server_->close();
+    runLock_.reset();
 }
 
 bool SingleInstanceChannel::sendMessage(const QString& message, int timeoutMs)

@@ -27,7 +27,9 @@ public:
     ~SingleInstanceChannel() override;
 
     // Under the lock file: connects to a running copy (true) or, when none
-    // answers, replaces a stale socket and starts listening (false).
+    // answers, replaces a stale socket and starts listening (false). A copy
+    // that could not listen is still found running by its run lock, which the
+    // listening side holds until it stops.
     bool isRunning();
     bool isListening() const;
     // Takes no more messages; a copy started afterwards finds none running.
@@ -48,6 +50,8 @@ private:
 
     QString socketPath_;
     QString lockPath_;
+    QString runLockPath_;
+    std::unique_ptr<QLockFile> runLock_;
     std::unique_ptr<QLocalServer> server_;
     bool otherRunning_ = false;
     bool checked_ = false;

@@ -6,6 +6,10 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/singleinstance.h"
 
 namespace {
@@ -132,6 +136,111 @@ private slots:
         crv::SingleInstanceChannel second(QStringLiteral("Brivola"));
         QVERIFY(second.isRunning());
         QVERIFY(!second.isListening());
+    }
+
+    // A runtime folder too long for a socket name: the first copy cannot
+    // listen, yet a later one finds it running until it stops.
+    void copyWithoutSocketFoundRunning()
+    {
+        QString folder = runtime_.path();
+        while (folder.size() < 120)
+            folder += QStringLiteral("/runtime-folder");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+        crv::SingleInstanceChannel first(QStringLiteral("Brivola"));
+        crv::SingleInstanceChannel second(QStringLiteral("Brivola"));
+        crv::SingleInstanceChannel third(QStringLiteral("Brivola"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        QVERIFY(QFile::encodeName(first.socketPath()).size() > 108);
+
+        QVERIFY(!first.isRunning());
+        QVERIFY(!first.isListening());
+        QVERIFY(second.isRunning());
+        QVERIFY(!second.sendMessage(QStringLiteral("wakeup"), 500));
+        first.stopListening();
+        QVERIFY(!third.isRunning());
+    }
+
+    // A relative runtime folder is none: the channel goes into this user's
+    // owner-only folder in the temporary folder.
+    void relativeRuntimeFolderIgnored()
+    {
+        QTemporaryDir work;
+        QTemporaryDir temp;
+        const QString savedWork = QDir::currentPath();
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qputenv("XDG_RUNTIME_DIR", "runtime");
+        QDir::setCurrent(work.path());
+        crv::SingleInstanceChannel first(QStringLiteral("Brivola"));
+        crv::SingleInstanceChannel second(QStringLiteral("Brivola"));
+        QDir::setCurrent(savedWork);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        qputenv("TMPDIR", savedTemp);
+
+        const QString folder = temp.path() + QStringLiteral("/brivola-%1").arg(::getuid());
+        QCOMPARE(first.socketPath(), folder + QStringLiteral("/Brivola.sock"));
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0700);
+        QVERIFY(!first.isRunning());
+        QVERIFY(first.isListening());
+        QVERIFY(second.isRunning());
+    }
+
+    // Where that folder's name is taken by a folder open to others or by a
+    // link, no channel is made there.
+    void takenTemporaryFolderRefused_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("open folder") << false;
+        QTest::newRow("link") << true;
+    }
+    void takenTemporaryFolderRefused()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir temp;
+        const QString folder = temp.path() + QStringLiteral("/brivola-%1").arg(::getuid());
+        if (link) {
+            QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::setPermissions(temp.filePath(QStringLiteral("elsewhere")),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(QFile::link(temp.filePath(QStringLiteral("elsewhere")), folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        }
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qputenv("XDG_RUNTIME_DIR", "runtime");
+        crv::SingleInstanceChannel channel(QStringLiteral("Brivola"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        qputenv("TMPDIR", savedTemp);
+
+        QCOMPARE(channel.socketPath(), QString());
+        QVERIFY(!channel.isRunning());
+        QVERIFY(!channel.isListening());
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
+    // The run lock of a copy that died is taken over.
+    void deadCopysRunLockTakenOver()
+    {
+        const QString lock = runtime_.path() + QStringLiteral("/Brivola.run");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QLockFile held(lock);
+            ::_exit(held.tryLock(0) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFile::exists(lock));
+        Listener listener;
+        QVERIFY(listener.start());
     }
 
     void sendWithoutReceiverFails()
