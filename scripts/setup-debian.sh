@@ -14,7 +14,7 @@ libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
 libopenal-dev libqrcodegencpp-dev libtgowt-dev
 libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev libxcomposite-dev libxtst-dev
 libbenchmark-dev
-shared-mime-info ffmpeg libimage-exiftool-perl dbus dbus-x11 xvfb xauth openbox xdotool libnss3-tools x11-utils trayer fonts-open-sans zbar-tools
+shared-mime-info ffmpeg libimage-exiftool-perl dbus dbus-x11 xvfb xauth openbox xdotool libnss3-tools x11-utils x11-xserver-utils trayer fonts-open-sans zbar-tools
 pulseaudio pulseaudio-utils sound-theme-freedesktop
 coturn janus iproute2 gdb
 clang-14 libclang-rt-14-dev clang-format-14

@@ -140,6 +140,21 @@ RVFloatingWindow::RVFloatingWindow(int flags, Qt::WindowFlags windowType, QWidge
     setWindowFlags(windowFlags | windowType);
     createWinId();
     buildShadow();
+    // The monitor under the window went away: the toolkit gives it another
+    // screen but may leave it where no one sees it. It comes back inside that
+    // screen, or over all of it in full screen.
+    connect(
+        qGuiApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            QScreen* screen = windowHandle() ? windowHandle()->screen() : nullptr;
+            if (!isVisible() || !screen)
+                return;
+            if (fullScreen_)
+                setWindowGeometry(screen->geometry());
+            else if (!QGuiApplication::screenAt(geometry().center()))
+                setWindowGeometry(keptInside(geometry(), screen));
+        },
+        Qt::QueuedConnection);
 }
 
 RVFloatingWindow::~RVFloatingWindow() = default;

@@ -130,6 +130,19 @@ MainWindow::MainWindow()
     connect(extendedLog, &QShortcut::activated, this, &MainWindow::switchExtendedLog);
 
     qApp->installEventFilter(this);
+    // A monitor that went away may leave the window where no one sees it:
+    // once the toolkit has given it another screen, the frame check moves it
+    // in, at once or when the minimised window shows again.
+    connect(
+        qApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            if (!isVisible() || QGuiApplication::screenAt(geometry().center()))
+                return;
+            frameCheckPending_ = true;
+            if (!(windowState() & Qt::WindowMinimized))
+                fitFrameToScreen();
+        },
+        Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow()

@@ -219,6 +219,20 @@ MediaPreviewWindow::MediaPreviewWindow()
     connect(senderButton_, &AbstractButton::clicked, this,
             &MediaPreviewWindow::onButtonSenderClicked);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MediaPreviewWindow::reclaimFocus);
+    // The monitor under the preview went away: the toolkit gives the window
+    // another screen but leaves it where no one sees it, still holding the
+    // keys; it covers the screen it now has.
+    connect(
+        qGuiApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            QScreen* screen = windowHandle() ? windowHandle()->screen() : nullptr;
+            if (!isVisible() || !screen || geometry() == screen->geometry())
+                return;
+            setGeometry(screen->geometry());
+            adjustContentSize();
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 MediaPreviewWindow::~MediaPreviewWindow()

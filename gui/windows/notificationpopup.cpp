@@ -86,6 +86,16 @@ NotificationPopup::NotificationPopup(DesktopNotifier* owner)
     connect(closeButton_, &AbstractButton::clicked, this, [this] { finish(PopupClosed); });
     connect(acceptButton_, &AbstractButton::clicked, this, [this] { finish(PopupAccepted); });
     connect(cancelButton_, &AbstractButton::clicked, this, [this] { finish(PopupRejected); });
+    // A monitor that goes away while the popup is up would leave it where no
+    // one sees it (the window manager does not place it): it goes to the
+    // corner of a screen that exists, once the toolkit has moved its windows.
+    connect(
+        qApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            if (isVisible() && !QGuiApplication::screenAt(geometry().center()))
+                placeOnScreen();
+        },
+        Qt::QueuedConnection);
 }
 
 NotificationPopup::~NotificationPopup() = default;
