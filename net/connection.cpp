@@ -18,6 +18,12 @@
 
 #include <openssl/crypto.h>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#if defined(Q_OS_LINUX)
+#include <linux/sockios.h>
+#endif
+
 #include <cstring>
 
 namespace crv::net {
@@ -131,7 +137,8 @@ ConnectionImpl::ConnectionImpl(ConnectionSession* session, qint32 reconnectAttem
       pingTimer_(this),
       reconnectTimer_(this),
       processInputCall_(new SingleQueuedCall(this, "processInputPackets")),
-      ackTimer_(this)
+      ackTimer_(this),
+      bufferedCheckTimer_(this)
 {
     const ConnectionTimings& t = connectionTimings();
     initConnectionTimer_.setInterval(t.initConnection);
@@ -146,6 +153,7 @@ ConnectionImpl::ConnectionImpl(ConnectionSession* session, qint32 reconnectAttem
     reconnectTimer_.setSingleShot(true);
     ackTimer_.setInterval(t.ack);
     ackTimer_.setSingleShot(true);
+    bufferedCheckTimer_.setInterval(t.bufferedCheck);
 
     moveToThread(thread);
 
@@ -162,6 +170,7 @@ ConnectionImpl::ConnectionImpl(ConnectionSession* session, qint32 reconnectAttem
     connect(&pingTimer_, &QTimer::timeout, this, &ConnectionImpl::pingTimeout);
     connect(&reconnectTimer_, &QTimer::timeout, this, &ConnectionImpl::connectToServer);
     connect(&ackTimer_, &QTimer::timeout, this, &ConnectionImpl::processQueuedRequests);
+    connect(&bufferedCheckTimer_, &QTimer::timeout, this, &ConnectionImpl::checkBuffered);
 }
 
 ConnectionImpl::~ConnectionImpl() = default;
@@ -200,6 +209,10 @@ void ConnectionImpl::onThreadStarted()
     connect(&socket_, &QSslSocket::errorOccurred, this, &ConnectionImpl::onSocketError,
             Qt::DirectConnection);
     connect(&socket_, &QSslSocket::readyRead, this, &ConnectionImpl::onSocketReadyRead,
+            Qt::DirectConnection);
+    connect(&socket_, &QSslSocket::bytesWritten, this, &ConnectionImpl::checkBuffered,
+            Qt::DirectConnection);
+    connect(&socket_, &QSslSocket::encryptedBytesWritten, this, &ConnectionImpl::checkBuffered,
             Qt::DirectConnection);
     connectToServer();
 }
@@ -287,6 +300,7 @@ void ConnectionImpl::reset()
 {
     if (socket_.state() != QAbstractSocket::UnconnectedState)
         socket_.abort();
+    dropBuffered();
     packetReader_.reset();
     authImpl_.reset();
     initMessageId_ = 0;
@@ -511,14 +525,18 @@ void ConnectionImpl::writePacket(const tl::core::TLstream& payload, quint64 pref
 {
     if (oldConnectionTimer_.isActive())
         oldConnectionTimer_.start();
+    const qint64 before = bufferedBytes();
     PacketWriter::write(output_ ? output_ : &socket_, payload, prefix);
+    writtenBytes_ += qMax<qint64>(0, bufferedBytes() - before);
 }
 
 void ConnectionImpl::writePacket(const QByteArray& payload, quint64 prefix)
 {
     if (oldConnectionTimer_.isActive())
         oldConnectionTimer_.start();
+    const qint64 before = bufferedBytes();
     PacketWriter::write(output_ ? output_ : &socket_, payload.constData(), payload.size(), prefix);
+    writtenBytes_ += qMax<qint64>(0, bufferedBytes() - before);
 }
 
 void ConnectionImpl::onSocketReadyRead()
@@ -600,8 +618,96 @@ quint64 ConnectionImpl::sendEncrypted(const RequestPtr& request)
     QByteArray payload(16 + plain.byteSize(), Qt::Uninitialized);
     std::memcpy(payload.data(), digest + 4, 16);
     base::aesIgeEncrypt(plain.constData(), payload.data() + 16, plain.byteSize(), key, iv);
+    const qint64 before = writtenBytes_;
     writePacket(payload, authKey_->keyId());
+    if (writtenBytes_ > before)
+        noteBuffered(request);
     return request->messageId();
+}
+
+qint64 ConnectionImpl::bufferedBytes() const
+{
+    if (output_)
+        return 0;
+    qint64 bytes = socket_.bytesToWrite();
+    if (socket_.mode() != QSslSocket::UnencryptedMode)
+        bytes += socket_.encryptedBytesToWrite();
+    return bytes;
+}
+
+qint64 ConnectionImpl::unsentBytes() const
+{
+    qint64 bytes = bufferedBytes();
+    const qintptr fd = output_ ? -1 : socket_.socketDescriptor();
+    if (fd >= 0) {
+        int queued = 0;
+#if defined(Q_OS_LINUX)
+        if (::ioctl(int(fd), SIOCOUTQ, &queued) == 0 && queued > 0)
+            bytes += queued;
+#elif defined(Q_OS_MACOS)
+        socklen_t length = sizeof queued;
+        if (::getsockopt(int(fd), SOL_SOCKET, SO_NWRITE, &queued, &length) == 0 && queued > 0)
+            bytes += queued;
+#endif
+    }
+    return bytes;
+}
+
+void ConnectionImpl::noteBuffered(const RequestPtr& request)
+{
+    BufferedPacket packet;
+    packet.end = writtenBytes_;
+    auto add = [&packet](const RequestPtr& r) {
+        if (r->contentRelated() && r->id() != 0)
+            packet.requests.append({r, r->sendCount()});
+    };
+    if (request->isContainer()) {
+        for (const RequestPtr& inner : static_cast<const RequestsContainer&>(*request).requests())
+            add(inner);
+    } else {
+        add(request);
+    }
+    if (packet.requests.isEmpty())
+        return;
+    for (const auto& [r, sends] : std::as_const(packet.requests))
+        r->setBuffered(true);
+    buffered_.append(packet);
+    // The system's queue drains without a signal.
+    if (!bufferedCheckTimer_.isActive())
+        bufferedCheckTimer_.start();
+}
+
+void ConnectionImpl::checkBuffered()
+{
+    if (buffered_.isEmpty()) {
+        bufferedCheckTimer_.stop();
+        return;
+    }
+    const qint64 gone = writtenBytes_ - unsentBytes();
+    if (buffered_.first().end > gone)
+        return;
+    const qint64 now = platform::clock()->elapsedMs();
+    QWriteLocker lock(&session_->data().sentLock);
+    while (!buffered_.isEmpty() && buffered_.first().end <= gone) {
+        for (const auto& [r, sends] : std::as_const(buffered_.first().requests)) {
+            if (r->buffered() && r->sendCount() == sends)
+                r->markFlushed(now);
+        }
+        buffered_.removeFirst();
+    }
+    if (buffered_.isEmpty())
+        bufferedCheckTimer_.stop();
+}
+
+void ConnectionImpl::dropBuffered()
+{
+    for (const BufferedPacket& packet : std::as_const(buffered_)) {
+        for (const auto& [r, sends] : packet.requests)
+            r->setBuffered(false);
+    }
+    buffered_.clear();
+    writtenBytes_ = 0;
+    bufferedCheckTimer_.stop();
 }
 
 void ConnectionImpl::receiveEncrypted(tl::core::TLstream& packet)

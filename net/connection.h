@@ -9,6 +9,7 @@
 #include <QAbstractSocket>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QQueue>
 #include <QSslError>
 #include <QSslSocket>
@@ -187,6 +188,27 @@ private:
     void addUnsolicited(Response response);
     void flushUnsolicited();
     quint64 sessionIdForLog();
+    // Bytes in the socket's own buffer (in TLS also those encrypted and
+    // waiting).
+    qint64 bufferedBytes() const;
+    // Those and, where the system tells, the bytes of its queue that the
+    // other end has not acknowledged: written and not yet received.
+    qint64 unsentBytes() const;
+    // After a packet went into the socket's buffer: its content-related
+    // requests wait for its bytes to arrive before their time-outs begin.
+    void noteBuffered(const RequestPtr& request);
+    // On bytes written and while packets wait: the requests of the packets
+    // now wholly received start their time-outs.
+    void checkBuffered();
+    // The socket's buffers are dropped: the time-outs run as they were.
+    void dropBuffered();
+
+    // A packet on its way: where it ends in the bytes written so far, and
+    // its requests with their send counts then.
+    struct BufferedPacket {
+        qint64 end = 0;
+        QList<QPair<RequestPtr, qint32>> requests;
+    };
 
     ConnectionSession* session_;
     qint32 reconnectAttempts_;
@@ -220,6 +242,9 @@ private:
     bool holdUnsolicited_ = false;
     QList<Response> heldUnsolicited_;
     QIODevice* output_ = nullptr;
+    QList<BufferedPacket> buffered_;
+    qint64 writtenBytes_ = 0;    // into the socket's buffer since its last reset
+    QTimer bufferedCheckTimer_;  // runs while buffered_ holds packets
 };
 
 }  // namespace crv::net

@@ -81,6 +81,7 @@ void Request::markSent()
 void Request::resetSending()
 {
     acknowledged_ = false;
+    buffered_.store(false);
     lastSendTime_ = 0;
     sendCount_ = 0;
     carrierId_.store(0);

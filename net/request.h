@@ -35,6 +35,18 @@ public:
     // Plaintext bytes without the padding (32 + body length).
     qint32 dataSize() const;
     void markSent();
+    // While set, the message's bytes are still on their way out (in the
+    // socket's buffer or the system's unacknowledged queue) and its
+    // time-out has not begun.
+    bool buffered() const { return buffered_.load(); }
+    void setBuffered(bool buffered) { buffered_.store(buffered); }
+    // The bytes have arrived: the time-out counts from `now` (elapsed ms).
+    // Under the session's sentLock once the request is in sentRequests.
+    void markFlushed(qint64 now)
+    {
+        lastSendTime_ = now;
+        buffered_.store(false);
+    }
     void setAcknowledged() { acknowledged_ = true; }
     // Not acknowledged, never sent, ids and seqno zero; the body stays.
     void resetSending();
@@ -68,6 +80,7 @@ protected:
     qint64 lastSendTime_ = 0;
     qint32 sendCount_ = 0;
     bool acknowledged_ = false;
+    std::atomic<bool> buffered_{false};
     std::atomic<quint64> carrierId_{0};
 };
 

@@ -351,7 +351,8 @@ void Session::checkTimeouts()
         for (auto it = data_.sentRequests.begin(); it != data_.sentRequests.end();) {
             const RequestPtr& request = it.value();
             const qint64 deadline = request->deadline();
-            if (now - request->lastSendTime() < deadline) {
+            // Its bytes are still on their way: the time-out starts when they arrive.
+            if (request->buffered() || now - request->lastSendTime() < deadline) {
                 ++it;
             } else if (request->sendCount() >= request->maxSends()) {
                 timedOut.append(request->id());

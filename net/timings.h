@@ -21,6 +21,7 @@ struct ConnectionTimings {
     qint32 limitPause = 4000;         // sending waits at 20 unanswered requests
     qint32 floodPause = 15000;        // sending waits after a flood error
     qint32 timeoutCheck = 500;        // a session checks its sent requests
+    qint32 bufferedCheck = 250;       // a connection looks whether written bytes went
     qint32 sessionIdle = 120000;      // a file session without work destroys itself
     qint32 destroyWait = 1000;        // a destroyed session waits for the server
     qint32 serviceValidate = 30000;   // the main connection held this long counts as good

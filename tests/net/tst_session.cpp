@@ -4,14 +4,20 @@
 // notices, cancelling and destroying.
 
 #include "tests/net/sessionrig.h"
+#include "tl/schema/storage/storage.h"
 #include "tl/schema/transport/requests.h"
 
 #include <QIODevice>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <sys/socket.h>
 
 using crv::net::ConnectionTimings;
 using crv::net::Session;
@@ -77,6 +83,74 @@ private:
     QSemaphore gate_;
 };
 
+// A relay between the client and the server whose way to the server can be
+// shut, as on a link slower than the client writes: the client's bytes then
+// wait unreceived, in its socket's buffer and the system's queue.
+class ShutRelay : public QObject {
+public:
+    bool listen(quint16 serverPort)
+    {
+        serverPort_ = serverPort;
+        if (!listener_.listen(QHostAddress::LocalHost, 0))
+            return false;
+        // Accepted sockets take the listener's small receive buffer.
+        const int size = 4096;
+        if (::setsockopt(int(listener_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size,
+                         sizeof size) != 0)
+            return false;
+        connect(&listener_, &QTcpServer::newConnection, this, &ShutRelay::accept);
+        return true;
+    }
+    quint16 port() const { return listener_.serverPort(); }
+    void shut() { shut_ = true; }
+    void open()
+    {
+        shut_ = false;
+        pump();
+    }
+    // The connection breaks and no new one is taken.
+    void drop()
+    {
+        listener_.close();
+        if (client_)
+            client_->abort();
+        if (upstream_)
+            upstream_->abort();
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* client = listener_.nextPendingConnection()) {
+            client->setParent(this);
+            client->setReadBufferSize(4096);
+            auto* upstream = new QTcpSocket(this);
+            client_ = client;
+            upstream_ = upstream;
+            connect(client, &QTcpSocket::readyRead, this, &ShutRelay::pump);
+            connect(upstream, &QTcpSocket::connected, this, &ShutRelay::pump);
+            connect(upstream, &QTcpSocket::readyRead, client,
+                    [client, upstream] { client->write(upstream->readAll()); });
+            connect(client, &QTcpSocket::disconnected, upstream, &QTcpSocket::abort);
+            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::abort);
+            upstream->connectToHost(QHostAddress::LocalHost, serverPort_);
+        }
+    }
+    void pump()
+    {
+        if (shut_ || !client_ || !upstream_ ||
+            upstream_->state() != QAbstractSocket::ConnectedState)
+            return;
+        upstream_->write(client_->readAll());
+    }
+
+    QTcpServer listener_;
+    quint16 serverPort_ = 0;
+    bool shut_ = false;
+    QPointer<QTcpSocket> client_;
+    QPointer<QTcpSocket> upstream_;
+};
+
 }  // namespace
 
 class TestSession : public QObject {
@@ -95,6 +169,8 @@ private slots:
     void timeoutsAndResends_data();
     void timeoutsAndResends();
     void sentWhileChecksStoppedTimesOut();
+    void timeOutStartsWhenTheBytesArrive_data();
+    void timeOutStartsWhenTheBytesArrive();
     void sendingLimit_data();
     void sendingLimit();
     void floodPause_data();
@@ -344,6 +420,50 @@ void TestSession::sentWhileChecksStoppedTimesOut()
     device.release();
     QTRY_COMPARE_WITH_TIMEOUT(callback->errors, QList<int>{1}, 5000);
     QCOMPARE(callback->results, 0);
+}
+
+void TestSession::timeOutStartsWhenTheBytesArrive_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("link opens") << false;
+    QTest::newRow("connection breaks") << true;
+}
+
+// A large request whose bytes take far longer than its time-outs to reach
+// the server (a slow link) is neither sent again nor failed meanwhile: its
+// time-out starts when they have arrived. When the connection breaks
+// first, its time-out runs from the send as before.
+void TestSession::timeOutStartsWhenTheBytesArrive()
+{
+    QFETCH(bool, dropped);
+    ShutRelay relay;
+    QVERIFY(relay.listen(quint16(rig_->server.port())));
+    rig_->service.setEndpoints({crv::config::DcEndpoint(
+        QStringLiteral("127.0.0.1"), qint32(relay.port()), crv::config::DcEndpoint::Plain)});
+    QVERIFY(connectSession());
+    relay.shut();
+    auto part = QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+        tl::core::TLlong(7), tl::core::TLint(0), tl::core::TLstring(std::string(900000, 'p')));
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    LogRecorder log;
+    // Without an answer it would be sent again after 300 ms and fail 600 ms later.
+    rig_->session->sendRequest(part, callback, 300, 2);
+    QTest::qWait(2000);
+    QCOMPARE(callback->errors, QList<int>());
+    QCOMPARE(log.count(QStringLiteral("resend request:")), 0);
+    QVERIFY(rig_->sessions->items(tl::storage::TLPSaveFilePart::kTypeId).isEmpty());
+
+    if (dropped) {
+        // Due at once, it waits to be sent again on the next connection.
+        relay.drop();
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("resend request:")), 1, kWait);
+        QCOMPARE(callback->errors, QList<int>());
+        return;
+    }
+    relay.open();
+    QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
+    QCOMPARE(callback->errors, QList<int>());
+    QCOMPARE(rig_->sessions->items(tl::storage::TLPSaveFilePart::kTypeId).size(), 1);
 }
 
 void TestSession::sendingLimit_data()
