@@ -153,6 +153,12 @@ void AutoCompleteBox::focusOutEvent(QFocusEvent* event)
 
 void AutoCompleteBox::keyPressEvent(QKeyEvent* event)
 {
+    // Return and Escape belong to a running composition: the suggestions
+    // and the focus stay.
+    if (isComposing()) {
+        LineInput::keyPressEvent(event);
+        return;
+    }
     const bool suggesting = popup_->isVisible();
     LineInput::keyPressEvent(event);
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return)

@@ -6,6 +6,8 @@
 #include <QCommonStyle>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -557,6 +559,7 @@ void LineInput::focusOutEvent(QFocusEvent* event)
         if (text().isEmpty() && prefix_.isEmpty())
             captionOffset_.start(captionOffset_.value(), captionDownOffset_, d);
     }
+    composing_ = false;
     checkValidity(true);
     QLineEdit::focusOutEvent(event);
     emit focusOut();
@@ -574,8 +577,31 @@ void LineInput::resizeEvent(QResizeEvent* event)
     updateTextMargins();
 }
 
+void LineInput::keyPressEvent(QKeyEvent* event)
+{
+    // While an input method composes, these keys are its own: Return must
+    // not accept a form with half of the word, Escape not close it.
+    const int key = event->key();
+    if (composing_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LineInput::inputMethodEvent(QInputMethodEvent* event)
+{
+    inInputMethodEvent_ = true;
+    QLineEdit::inputMethodEvent(event);
+    inInputMethodEvent_ = false;
+    composing_ = event->isAccepted() && !event->preeditString().isEmpty();
+}
+
 void LineInput::onTextChanged(const QString& current)
 {
+    // Text set from code or typed drops the line edit's composition.
+    if (!inInputMethodEvent_)
+        composing_ = false;
     guard_->setBefore(current);
     updateTextMargins();
     if (current.isEmpty() && prefix_.isEmpty() && !hasFocus() && width() > 0) {

@@ -107,7 +107,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
+    // An input method shows text that is not committed yet.
+    bool isComposing() const { return composing_; }
     const Font& inputFont() const { return font_; }
     const Font& captionFont() const { return captionFont_; }
 
@@ -138,6 +142,10 @@ private:
     QColor lineColor_;
     bool mandatory_ = false;
     bool error_ = false;
+    // An input method shows text that is not committed yet; any other
+    // change of the text ends that.
+    bool composing_ = false;
+    bool inInputMethodEvent_ = false;
     int maxLength_;
     int underlineInset_;
     int captionGap_;

@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -113,6 +114,8 @@ TextInput::TextInput(QWidget* parent, const Color& textColor, const Color& baseC
     document()->setDocumentMargin(0);
     connect(document(), &QTextDocument::contentsChanged, this,
             &TextInput::onDocumentContentsChanged);
+    // Before the layout sees the change.
+    connect(document(), &QTextDocument::contentsChange, this, &TextInput::onContentsChange);
 
     QPalette palette = this->palette();
     palette.setColor(QPalette::All, QPalette::Highlight, gui::style.accent->color);
@@ -330,9 +333,10 @@ void TextInput::onDocumentContentsChanged()
 {
     if (error_ && !isEmpty())
         setError(false, QString());
-    const QString plain = toPlainText();
-    if (maxLength_ > 0 && plain.size() > maxLength_) {
-        if (!previousText_.isEmpty()) {
+    // The plain text has one character per document position but the last.
+    if (maxLength_ > 0 && document()->characterCount() - 1 > maxLength_) {
+        const QString plain = toPlainText();
+        if (!previousEmpty_) {
             // What was just typed or pasted goes again in one edit: a
             // character at a time would come back here once per character.
             const int excess = int(plain.size()) - maxLength_;
@@ -364,12 +368,94 @@ void TextInput::onDocumentContentsChanged()
             cursor.endEditBlock();
         }
     }
-    previousText_ = toPlainText();
+    previousEmpty_ = isEmpty();
     updateHeight();
     if (!(flags_ & CaptionAbove) && isEmpty() && !hasFocus() && width() > 0) {
         const qint64 d = qint64(std::lround(
             double(focusLine_.value()) * double(animationDuration_) / double(width()) + 0.5));
         captionOffset_.start(captionOffset_.value(), captionDownOffset_, d);
+    }
+}
+
+void TextInput::onContentsChange(int position, int, int added)
+{
+    // Laying out a line that holds a long run without a break opportunity
+    // takes time that grows with the square of the run: a pasted megabyte
+    // without blanks would hold the program for many seconds, and again
+    // on every key. Such a text breaks its lines anywhere instead, until
+    // the field is too short to hold such a run again.
+    QTextDocument* doc = document();
+    const int length = doc->characterCount();
+    if (breaksAnywhere()) {
+        if (length <= kLongRun)
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return;
+    }
+    if (length <= kLongRun)
+        return;
+    // Only a run that takes in a changed character can be new.
+    QTextCursor span(doc);
+    span.setPosition(std::max(0, position - kLongRun));
+    span.setPosition(std::min(length - 1, position + added + kLongRun), QTextCursor::KeepAnchor);
+    const QString text = span.selectedText();
+    int run = 0;
+    for (const QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        if (run >= kLongRun) {
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            return;
+        }
+    }
+}
+
+bool TextInput::isComposing() const
+{
+    const QTextLayout* layout = textCursor().block().layout();
+    return layout && !layout->preeditAreaText().isEmpty();
+}
+
+QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    return inputMethodQuery(query, QVariant());
+}
+
+QVariant TextInput::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
+    // The text edit answers in the viewport's coordinates, which the
+    // margins around the viewport move away from the field's own: the
+    // candidate window would stand off the caret.
+    const QPoint offset = viewport()->pos();
+    switch (argument.userType()) {
+        case QMetaType::QPointF:
+            argument = argument.toPointF() - QPointF(offset);
+            break;
+        case QMetaType::QPoint:
+            argument = argument.toPoint() - offset;
+            break;
+        case QMetaType::QRectF:
+            argument = argument.toRectF().translated(-QPointF(offset));
+            break;
+        case QMetaType::QRect:
+            argument = argument.toRect().translated(-offset);
+            break;
+        default:
+            break;
+    }
+    const QVariant answer = QTextEdit::inputMethodQuery(query, argument);
+    // The clip rectangle is the field's own already.
+    if (query == Qt::ImInputItemClipRectangle)
+        return answer;
+    switch (answer.userType()) {
+        case QMetaType::QPointF:
+            return answer.toPointF() + QPointF(offset);
+        case QMetaType::QPoint:
+            return answer.toPoint() + offset;
+        case QMetaType::QRectF:
+            return answer.toRectF().translated(QPointF(offset));
+        case QMetaType::QRect:
+            return answer.toRect().translated(offset);
+        default:
+            return answer;
     }
 }
 
@@ -383,6 +469,13 @@ QVariant TextInput::loadResource(int, const QUrl& name)
 void TextInput::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    // While an input method composes, these keys are its own: it commits
+    // or drops the composition. The field neither sends the committed
+    // part nor closes anything under the composition.
+    if (isComposing() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        event->accept();
+        return;
+    }
     switch (key) {
         case Qt::Key_Escape:
             emit escapePressed();

@@ -78,6 +78,15 @@ public:
     int focusLineLength() const { return focusLine_.value(); }
     // The y of the underline in the viewport.
     int underlineY() const;
+    // An input method shows text here that is not committed yet.
+    bool isComposing() const;
+    // A run this long without a blank lets lines break anywhere.
+    static constexpr int kLongRun = 10000;
+    bool breaksAnywhere() const { return wordWrapMode() == QTextOption::WrapAnywhere; }
+
+    // Rectangles in the field's coordinates, not the viewport's.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
 signals:
     void returnPressed();
@@ -104,6 +113,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    void onContentsChange(int position, int removed, int added);
     void onCaptionOffsetChanged();
     bool isStatic() const;
     qint64 durationFor(int distance) const;
@@ -124,7 +134,9 @@ private:
     int minHeight_;
     int maxHeight_;
     int maxLength_ = 0;
-    QString previousText_;
+    // Whether the field was empty after the last content change; not a copy
+    // of the text, which may be megabytes.
+    bool previousEmpty_ = true;
     int underlineInset_;
     int captionGap_;
     int captionDownOffset_;

@@ -10,6 +10,7 @@
 #include "gui/widgets/listview.h"
 #include "gui/widgets/popuplist.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -223,6 +224,35 @@ private slots:
 
         QTest::keyClick(&form.box, Qt::Key_Escape);
         QCOMPARE(window.count, 1);
+    }
+
+    // While an input method composes, Return and Escape neither close the
+    // suggestions nor take the focus away, nor reach the window around.
+    void compositionKeepsSuggestions()
+    {
+        Form form;
+        form.box.setModel(&form.model);
+        EscapeCounter window;
+        form.window.installEventFilter(&window);
+        QVERIFY(form.show());
+        PopupList* popup = form.box.popup();
+        form.type(QStringLiteral("b"));
+        QVERIFY(popup->isVisible());
+        QInputMethodEvent composing(QStringLiteral("e"), {});
+        QCoreApplication::sendEvent(&form.box, &composing);
+        QTest::keyClick(&form.box, Qt::Key_Return);
+        QTest::keyClick(&form.box, Qt::Key_Escape);
+        form.clock.advance(120);
+        QVERIFY(form.box.hasFocus());
+        QVERIFY(popup->isVisible());
+        QCOMPARE(window.count, 0);
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("e"));
+        QCoreApplication::sendEvent(&form.box, &commit);
+        QCOMPARE(form.box.text(), QStringLiteral("be"));
+        QTest::keyClick(&form.box, Qt::Key_Return);
+        QVERIFY(!form.box.hasFocus());
     }
 
     void searchableModel()

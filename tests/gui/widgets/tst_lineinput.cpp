@@ -501,6 +501,65 @@ private slots:
         QCOMPARE(input.text(), text);
     }
 
+    // Return, Enter and Escape while an input method composes are left to
+    // it: the field does not report Return, and neither key reaches the form
+    // around it. Committed or replaced by code, the composition is over and
+    // the keys act again.
+    void compositionKeepsItsKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("return, committed") << int(Qt::Key_Return) << QStringLiteral("commit");
+        QTest::newRow("enter, set by code") << int(Qt::Key_Enter) << QStringLiteral("code");
+        QTest::newRow("escape, committed") << int(Qt::Key_Escape) << QStringLiteral("commit");
+        QTest::newRow("escape, given up") << int(Qt::Key_Escape) << QStringLiteral("drop");
+    }
+
+    void compositionKeepsItsKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, end);
+        Form form;
+        QVERIFY(form.show());
+        form.focusInput();
+        LineInput& input = form.input;
+        struct KeyCounter : QObject {
+            int keys = 0;
+            int wanted = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::KeyPress &&
+                    static_cast<QKeyEvent*>(event)->key() == wanted)
+                    ++keys;
+                return false;
+            }
+        } around;
+        around.wanted = key;
+        form.window.installEventFilter(&around);
+        QSignalSpy returns(&input, &QLineEdit::returnPressed);
+        QTest::keyClicks(&input, QStringLiteral("abc"));
+        QInputMethodEvent composing(QStringLiteral("de"), {});
+        QCoreApplication::sendEvent(&input, &composing);
+        QTest::keyClick(&input, Qt::Key(key));
+        QCOMPARE(returns.count() + around.keys, 0);
+        QCOMPARE(input.text(), QStringLiteral("abc"));
+
+        if (end == QLatin1String("commit")) {
+            putIn(input, Way::Committed, QStringLiteral("de"));
+        } else if (end == QLatin1String("code")) {
+            input.setText(QStringLiteral("abcde"));
+        } else {
+            QInputMethodEvent dropped;
+            QCoreApplication::sendEvent(&input, &dropped);
+        }
+        QTest::keyClick(&input, Qt::Key(key));
+        const bool isReturn = key != Qt::Key_Escape;
+        QCOMPARE(returns.count(), isReturn ? 1 : 0);
+        QCOMPARE(around.keys, 1);
+        QCOMPARE(input.text(),
+                 end == QLatin1String("drop") ? QStringLiteral("abc") : QStringLiteral("abcde"));
+    }
+
     // A validator a caller sets still decides, and the guard stays in front of it.
     void callerValidatorKeepsWholeCodePoints()
     {

@@ -15,13 +15,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -643,6 +647,154 @@ private slots:
         QTest::keyClick(&input, Qt::Key_PageDown);
         QCOMPARE(unhandled.count(), 2);
         QCOMPARE(unhandled.last().at(0).toInt(), int(Qt::Key_PageDown));
+    }
+
+    // Return, Enter and Escape while an input method composes are left to
+    // it: nothing is sent or closed, and the committed text stays as it is.
+    // Once the composition is committed the keys act again.
+    void compositionKeepsItsKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    }
+
+    void compositionKeepsItsKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        QTest::keyClicks(&input, QStringLiteral("abc"));
+        QSignalSpy returns(&input, &TextInput::returnPressed);
+        QSignalSpy escapes(&input, &TextInput::escapePressed);
+        QInputMethodEvent composing(QStringLiteral("ni"), {});
+        QApplication::sendEvent(&input, &composing);
+        QVERIFY(input.isComposing());
+        QTest::keyClick(&input, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(returns.count() + escapes.count(), 0);
+        QCOMPARE(input.toPlainText(), QStringLiteral("abc"));
+        QVERIFY(input.isComposing());
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u4f60"));
+        QApplication::sendEvent(&input, &commit);
+        QVERIFY(!input.isComposing());
+        QCOMPARE(input.toPlainText(), QStringLiteral("abc\u4f60"));
+        QTest::keyClick(&input, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(returns.count() + escapes.count(), 1);
+    }
+
+    // The limit counts committed text: a composition that reaches past it
+    // is no error, while a commit past it keeps what fits, as a paste does.
+    void limitCountsCommittedText()
+    {
+        Form form(TextInput::CaptionAbove);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setMaxLength(10);
+        input.setFocus();
+        QTest::keyClicks(&input, QStringLiteral("abcdefghi"));
+        QInputMethodEvent composing(QStringLiteral("nihao"), {});
+        QApplication::sendEvent(&input, &composing);
+        QVERIFY(!input.isError());
+        QCOMPARE(input.toPlainText(), QStringLiteral("abcdefghi"));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u4f60\u597d"));
+        QApplication::sendEvent(&input, &commit);
+        QCOMPARE(input.toPlainText(), QStringLiteral("abcdefghi\u4f60"));
+        QVERIFY(input.isError());
+        // A commit that replaces text before the caret fits again.
+        QInputMethodEvent replace;
+        replace.setCommitString(QStringLiteral("Q"), -2, 2);
+        QApplication::sendEvent(&input, &replace);
+        QCOMPARE(input.toPlainText(), QStringLiteral("abcdefghQ"));
+        QVERIFY(!input.isError());
+        input.undo();
+        QCOMPARE(input.toPlainText(), QStringLiteral("abcdefghi\u4f60"));
+    }
+
+    // The input method's caret rectangle, in window coordinates, is where
+    // the caret is drawn, whatever the margins around the text.
+    void candidateWindowAtCaret_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("caption above") << int(TextInput::CaptionAbove) << 1;
+        QTest::newRow("caption above, scrolled") << int(TextInput::CaptionAbove) << 12;
+        QTest::newRow("no underline") << int(TextInput::NoUnderline) << 1;
+    }
+
+    void candidateWindowAtCaret()
+    {
+        QFETCH(int, flags);
+        QFETCH(int, lines);
+        Form form(flags);
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        const int line = st().fontRegular15->metrics.lineSpacing();
+        input.setHeightRange(input.minHeight(), input.minHeight() + 4 * line);
+        input.setFocus();
+        QTRY_COMPARE(QApplication::focusObject(), &input);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                QTest::keyClick(&input, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(&input, QStringLiteral("line %1").arg(i));
+        }
+        QInputMethodEvent composing(QStringLiteral("x"), {});
+        QApplication::sendEvent(&input, &composing);
+        QCOMPARE(input.viewport()->pos().y() > 0, bool(flags & TextInput::CaptionAbove));
+        if (lines > 4)
+            QVERIFY(input.verticalScrollBar()->value() > 0);
+        const QRect caret = input.cursorRect();
+        const QPoint drawn = input.viewport()->mapTo(&form.window, caret.topLeft());
+        const QRectF asked = QGuiApplication::inputMethod()->cursorRectangle();
+        QVERIFY2(qAbs(asked.top() - drawn.y()) <= 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(asked.top()).arg(drawn.y())));
+        QVERIFY(asked.left() >= drawn.x() - 1);
+        QVERIFY(asked.left() <= drawn.x() + st().fontRegular15->metrics.horizontalAdvance('x') + 1);
+        QCOMPARE(int(asked.height()), caret.height());
+    }
+
+    // A megabyte without a blank is pasted and typed after without holding
+    // the program; once such a text is gone, lines break between words again.
+    void longRunStaysQuick()
+    {
+        Form form(TextInput::NoUnderline, QString());
+        QVERIFY(form.show());
+        TextInput& input = form.input;
+        input.setFocus();
+        QString run;
+        run.reserve(1000000);
+        for (int i = 0; i < 1000000; ++i)
+            run.append(QChar(u'a' + i % 26));
+        QApplication::clipboard()->setText(run);
+        QElapsedTimer timer;
+        timer.start();
+        input.paste();
+        QTest::keyClick(&input, Qt::Key_Z);
+        input.viewport()->repaint();
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(input.toPlainText().size(), 1000001);
+        QVERIFY(input.height() == input.maxHeight() || input.height() > 20 * st().px8);
+
+        input.selectAll();
+        QTest::keyClick(&input, Qt::Key_Delete);
+        QVERIFY(input.isEmpty());
+        const QString words = QStringLiteral(
+            "alpha beta gamma delta epsilon zeta eta theta iota "
+            "kappa lambda mu nu xi omicron pi rho sigma tau");
+        QTest::keyClicks(&input, words);
+        const QTextLayout* layout = input.document()->firstBlock().layout();
+        QVERIFY(layout->lineCount() > 1);
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int start = layout->lineAt(i).textStart();
+            QVERIFY2(words.at(start - 1) == QLatin1Char(' '), qPrintable(words.mid(start)));
+        }
     }
 
     void mandatoryOnLeave()
