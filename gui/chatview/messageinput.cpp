@@ -690,9 +690,12 @@ void MessageInput::onMessageInputTextChanged(bool byUser)
         if (empty && !clearing_)
             history_->setDraftText(QString());
     }
+    // Text an input method is composing is typing too, before it is in
+    // the field.
     if (byUser)
-        reportUserAction(
-            base::RVUserAction(empty ? base::RVUserAction::Cancel : base::RVUserAction::Typing));
+        reportUserAction(base::RVUserAction(empty && !textField_->isComposing()
+                                                ? base::RVUserAction::Cancel
+                                                : base::RVUserAction::Typing));
     cacheValid_ = false;
     cachedText_.clear();
     if (!detectLink()) {

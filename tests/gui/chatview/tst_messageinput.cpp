@@ -9,6 +9,7 @@
 #include "base/model/tltext.h"
 #include "base/model/webpagemedia.h"
 #include "calls/callsmodule.h"
+#include "config/runtimeconfig.h"
 #include "filetasks/filereader.h"
 #include "gui/accountdialogs/photosourcedialogs.h"
 #include "gui/accountdialogs/photouploaddialog.h"
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPair>
@@ -182,6 +184,8 @@ private slots:
     void remoteDraftReplacesText();
     void emojiRoundTrip();
     void typingAtTheServer();
+    void compositionIsTypingNotText();
+    void draftTooLongForAPacketStaysHere();
     void unbindingDisablesAndHides();
     void attachmentsMenuRows();
     void droppedForwardKeepsTypedText_data();
@@ -1242,6 +1246,75 @@ void TestMessageInput::typingAtTheServer()
     QTRY_COMPARE_WITH_TIMEOUT(typingKinds(history).size(), 4, kWait);
     QCOMPARE(typingKinds(history).at(2), kTypingAction);
     QVERIFY(typingKinds(history).at(3) != kTypingAction);
+}
+
+// Text an input method composes is typing, reported once and not cancelled
+// while the field itself is still empty; it is neither sent by Return nor
+// part of the draft or a mention query until committed. A composition given
+// up in an empty field cancels the typing.
+void TestMessageInput::compositionIsTypingNotText()
+{
+    const testsupport::RuntimeConfigScope lifetime(
+        [](crv::config::RuntimeConfig& config) { config.typingExpireTimeout = 30; });
+    History* history = openFriend();
+    crv::gui::TextInput* field = input_->textField();
+    const auto compose = [&](const QString& preedit, const QString& commit = QString()) {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isEmpty())
+            event.setCommitString(commit);
+        QApplication::sendEvent(field, &event);
+    };
+    compose(QStringLiteral("n"));
+    compose(QStringLiteral("ni"));
+    QVERIFY(field->isEmpty());
+    QVERIFY(input_->typingTimer().isActive());
+    compose(QString());
+    QVERIFY(!input_->typingTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(typingKinds(history).size(), 2, kWait);
+    QCOMPARE(typingKinds(history).first(), kTypingAction);
+    QVERIFY(typingKinds(history).last() != kTypingAction);
+
+    QTest::keyClicks(field, QStringLiteral("hi @al"));
+    compose(QStringLiteral("ice"));
+    QCOMPARE(input_->autocompleteQuery(), QStringLiteral("@al"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(input_->text(), QStringLiteral("hi @al"));
+    input_->saveDraft();
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), QStringLiteral("hi @al"));
+    compose(QString(), QStringLiteral("ice"));
+    QCOMPARE(input_->autocompleteQuery(), QStringLiteral("@alice"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(field->isEmpty());
+    QCOMPARE(textsAfterMarker(history), QStringList{QStringLiteral("hi @alice")});
+}
+
+// A pasted text that the server's packets cannot carry stays the chat's
+// draft here, without a draft request for it: the connection goes on
+// carrying messages. Drafts that fit are saved as before.
+void TestMessageInput::draftTooLongForAPacketStaysHere()
+{
+    History* history = openFriend();
+    QString text;
+    for (int i = 0; text.size() <= crv::config::maxPacketLength(); ++i)
+        text += QStringLiteral("line %1 of a long paste\n").arg(i);
+    QApplication::clipboard()->setText(text);
+    input_->textField()->paste();
+    QCOMPARE(input_->text(), text);
+    fireTimer(input_->draftSaveTimer());
+    QVERIFY(history->draft());
+    QCOMPARE(history->draft()->text(), text);
+    QCOMPARE(textsAfterMarker(history), QStringList());
+    for (const auto& request : rig_.requests(UpdateDraft::kTypeId, history))
+        QVERIFY(composertest::draftText(request.draft).size() < 100);
+
+    QTest::keyClicks(input_->textField(), QStringLiteral("short"));
+    fireTimer(input_->draftSaveTimer());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !rig_.requests(UpdateDraft::kTypeId, history).isEmpty() &&
+            composertest::draftText(rig_.requests(UpdateDraft::kTypeId, history).last().draft) ==
+                QStringLiteral("short"),
+        kWait);
 }
 
 // Without a history the composer is disabled, hidden and empty.
