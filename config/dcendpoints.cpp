@@ -36,7 +36,8 @@ DcEndpoint::DcEndpoint(const tl::config::TLDcEndpoint& endpoint)
 
 bool DcEndpoint::isValid() const
 {
-    return !host.isEmpty() && port > 0;
+    // A port past the TCP range would be cut to another one when dialled.
+    return !host.isEmpty() && port > 0 && port <= 65535;
 }
 
 DcEndpoints::DcEndpoints(const tl::config::TLNetworkConfiguration& configuration)

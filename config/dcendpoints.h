@@ -21,7 +21,7 @@ struct DcEndpoint {
     // The host (UTF-8), port and transport of a protocol endpoint.
     explicit DcEndpoint(const tl::config::TLDcEndpoint& endpoint);
 
-    // A non-empty host and a port above 0.
+    // A non-empty host and a TCP port (1 to 65535).
     bool isValid() const;
 
     // Hosts compare exactly (a null host equals an empty one).

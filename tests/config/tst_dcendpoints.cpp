@@ -108,6 +108,13 @@ private slots:
             << network({dc(1, {endpoint(kPlain, "", 443)})}) << DcEndpoints() << 1;
         QTest::newRow("negative port")
             << network({dc(1, {endpoint(kPlain, "ab", -1)})}) << DcEndpoints() << 1;
+        DcEndpoints topPort;
+        topPort.append(DcEndpoint(QStringLiteral("ab"), 65535, 0));
+        // 65536 + 8085 would be dialled as 8085.
+        QTest::newRow("ports past 65535")
+            << network({dc(1, {endpoint(kPlain, "ab", 65536), endpoint(kPlain, "ab", 73621),
+                               endpoint(kPlain, "ab", 65535)})})
+            << topPort << 2;
         QTest::newRow("invalid TLS endpoint")
             << network({dc(1, {endpoint(kTls, "ab", 0), endpoint(kWs, "", 80)})}) << DcEndpoints()
             << 2;
@@ -173,6 +180,9 @@ private slots:
         QTest::newRow("one letter, port 1") << DcEndpoint(QStringLiteral("a"), 1, 0) << true;
         QTest::newRow("port 0") << DcEndpoint(QStringLiteral("a"), 0, 0) << false;
         QTest::newRow("negative port") << DcEndpoint(QStringLiteral("a"), -443, 1) << false;
+        QTest::newRow("port 65535") << DcEndpoint(QStringLiteral("a"), 65535, 0) << true;
+        QTest::newRow("port 65536") << DcEndpoint(QStringLiteral("a"), 65536, 0) << false;
+        QTest::newRow("port 65536 + 443") << DcEndpoint(QStringLiteral("a"), 65979, 1) << false;
         QTest::newRow("TLS") << DcEndpoint(QStringLiteral("a"), 443, 1) << true;
     }
 

@@ -6,6 +6,8 @@
 #include "tests/support/discoveryservers.h"
 #include "tests/support/logrecorder.h"
 
+#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -490,6 +492,202 @@ private slots:
         }
     }
 
+    // Odd endpoints in a downloaded list: those that cannot be dialled as
+    // given are skipped, the others are kept as they came.
+    void oddEndpoints_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("port 0") << QByteArray("h") << 0 << false;
+        QTest::newRow("negative port") << QByteArray("h") << -8085 << false;
+        QTest::newRow("port 65536") << QByteArray("h") << 65536 << false;
+        QTest::newRow("port 65536 + 8085") << QByteArray("h") << 73621 << false;
+        QTest::newRow("port 65535") << QByteArray("h") << 65535 << true;
+        QTest::newRow("empty host") << QByteArray() << 7003 << false;
+        QTest::newRow("IPv6 host") << QByteArray("::1") << 7003 << true;
+        QTest::newRow("NUL in host") << QByteArray("127.0.0.1\0x", 11) << 7003 << true;
+        QTest::newRow("space in host") << QByteArray("127.0.0.1 x") << 7003 << true;
+    }
+    void oddEndpoints()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(int, port);
+        QFETCH(bool, kept);
+        const QByteArray good = resolved_.toUtf8();
+        servers_.setConfiguration(testsupport::deflated(
+            testsupport::networkConfigurationBytes({{{testsupport::kPlainEndpoint, host, port},
+                                                     {testsupport::kPlainEndpoint, good, 7001}}}),
+            true));
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        DcEndpoints expected;
+        if (kept)
+            expected.append(DcEndpoint(QString::fromUtf8(host), port, 0));
+        expected.append(DcEndpoint(resolved_, 7001, 0));
+        QCOMPARE(crv::config::dcEndpoints(), expected);
+        QCOMPARE(manager.endpoints(), expected + defaults_);
+        QCOMPARE(log.count("DcEndpoints() invalid endpoint"), kept ? 0 : 1);
+        for (const DcEndpoint& e : manager.endpoints())
+            QVERIFY(e.isValid());
+    }
+
+    // Bodies that inflate or decode oddly: whatever cannot be read whole as
+    // a network configuration moves on to the default address.
+    void oddBodies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");  // empty: the list is taken
+        const QByteArray plain = bigConfigurationBytes();
+        const QByteArray packed = testsupport::deflated(plain, true);
+        QTest::newRow("empty body")
+            << QByteArray() << "loadNetworkConfiguration() uncompress failed";
+        QTest::newRow("gzip cut short")
+            << packed.left(packed.size() / 2) << "CRITICAL - net::dcepmanager -";
+        QTest::newRow("bytes after the gzip stream") << packed + QByteArray("trailing junk") << "";
+        QTest::newRow("words after the object")
+            << testsupport::deflated(plain + QByteArray(8, '\x01'), false) << "";
+        QTest::newRow("object cut short")
+            << testsupport::deflated(plain.left(plain.size() - 6), true)
+            << "CRITICAL - net::dcepmanager -";
+        // A data-centre record where the configuration belongs.
+        QTest::newRow("another object")
+            << testsupport::deflated(plain.mid(12), true) << "CRITICAL - net::dcepmanager -";
+        QTest::newRow("item count past the data")
+            << testsupport::deflated(QByteArray::fromHex("651875d415c4b51cffffff7f"), true)
+            << "CRITICAL - net::dcepmanager -";
+    }
+    void oddBodies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        const DcEndpoints stored = list({DcEndpoint("10.0.0.9", 443, 0)});
+        crv::config::setDcEndpoints(stored);
+        servers_.defaultList.route("/endpoints/9010",
+                                   [](const HttpRequest&) { return HttpResponse::error(500); });
+        servers_.resolvedList.route("/endpoints/9010", [body](const HttpRequest&) {
+            HttpResponse r;
+            r.body = body;
+            return r;
+        });
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        if (line.isEmpty()) {
+            QCOMPARE(crv::config::dcEndpoints().size(), 300);
+            QVERIFY(servers_.defaultList.requests().isEmpty());
+            QCOMPARE(log.count("ERROR"), 0);
+            QCOMPARE(log.count("CRITICAL"), 0);
+        } else {
+            QCOMPARE(log.count(line), 1);
+            QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+            QCOMPARE(crv::config::dcEndpoints(), stored);
+            QCOMPARE(manager.endpoints(), stored + defaults_);
+        }
+    }
+
+    // A list of 100,000 endpoints is taken whole, the defaults after it.
+    void hugeList()
+    {
+        QList<ConfigEndpoint> centre;
+        for (int i = 0; i < 100000; ++i)
+            centre.append({testsupport::kPlainEndpoint, "10.1.2.3", 1 + i % 65535});
+        servers_.setConfiguration(
+            testsupport::deflated(testsupport::networkConfigurationBytes({centre}), true));
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        QCOMPARE(crv::config::dcEndpoints().size(), 100000);
+        QCOMPARE(manager.endpointsCount(), 100002);
+        QCOMPARE(manager.currentEndpoint(), DcEndpoint("10.1.2.3", 1, 0));
+        QCOMPARE(manager.endpoints().last(), defaults_[1]);
+    }
+
+    // An answer that trickles in is cut at the request's time, not kept
+    // alive by each byte.
+    void trickleIsCut()
+    {
+        crv::net::connectionTimings().discoveryRequest = 1500;
+        const QByteArray body = testsupport::deflated(bigConfigurationBytes(), true);
+        servers_.resolvedList.route("/endpoints/9010", [body](const HttpRequest&) {
+            HttpResponse r;
+            r.body = body;
+            r.chunkSize = 1;
+            r.chunkDelayMs = 200;
+            return r;
+        });
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        QElapsedTimer clock;
+        clock.start();
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        // Read to its end, the body would take far longer.
+        QVERIFY(body.size() * 200 > 3 * 8000);
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(log.count("ERROR - net::dcepmanager - timeout"), 1);
+        QCOMPARE(log.count("loadNetworkConfiguration() network error #5"), 1);
+        QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+    }
+
+    // Redirects: the list server cannot hand the client over to plain HTTP,
+    // and a redirect loop at the archive ends the run.
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("list server to plain http") << false;
+        QTest::newRow("archive loop") << true;
+    }
+    void redirects()
+    {
+        QFETCH(bool, loop);
+        const QString archive = servers_.archive.baseUrl();
+        if (loop) {
+            failDirectSources();
+            servers_.archive.route("/cdx/search/cdx", [archive](const HttpRequest& r) {
+                HttpResponse out = HttpResponse::error(302);
+                out.headers.append({"Location", (archive + r.target).toUtf8()});
+                return out;
+            });
+        } else {
+            servers_.resolvedList.route("/endpoints/9010", [archive](const HttpRequest&) {
+                HttpResponse out = HttpResponse::error(302);
+                out.headers.append({"Location", (archive + "/web/1if_/x").toUtf8()});
+                return out;
+            });
+        }
+        testsupport::LogRecorder log;
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
+        if (loop) {
+            // Ended by the redirect limit, not by the time-out.
+            QCOMPARE(log.count(QStringLiteral(
+                                   "loadNetworkConfigurationFromWebArchive() network error #%1")
+                                   .arg(int(QNetworkReply::TooManyRedirectsError))),
+                     1);
+            QCOMPARE(log.count("timeout"), 0);
+            QVERIFY(servers_.snapshot.requests().isEmpty());
+            QCOMPARE(log.count("failed to retrieve network configuration"), 1);
+            QCOMPARE(manager.endpoints(), defaults_);
+        } else {
+            QVERIFY(servers_.archive.requests().isEmpty());
+            QCOMPARE(log.count(QStringLiteral("loadNetworkConfiguration() network error #%1")
+                                   .arg(int(QNetworkReply::InsecureRedirectError))),
+                     1);
+            QCOMPARE(paths(servers_.defaultList.requests()), QStringList{"GET /endpoints/9010"});
+            QCOMPARE(manager.endpointsCount(), 4);
+        }
+    }
+
     // A second run request during a run is ignored.
     void alreadyInProgress()
     {
@@ -543,6 +741,20 @@ private:
         return testsupport::networkConfigurationBytes(
             {{{testsupport::kTlsEndpoint, host, 443}, {testsupport::kPlainEndpoint, host, 7001}},
              {{testsupport::kPlainEndpoint, host, 7002}}});
+    }
+    // 300 endpoints over three data centres: big enough that half of its
+    // compressed form inflates to part of it.
+    QByteArray bigConfigurationBytes() const
+    {
+        QList<QList<ConfigEndpoint>> centres;
+        for (int dc = 0; dc < 3; ++dc) {
+            QList<ConfigEndpoint> centre;
+            for (int i = 0; i < 100; ++i)
+                centre.append({testsupport::kPlainEndpoint,
+                               QStringLiteral("10.%1.0.%2").arg(dc).arg(i).toUtf8(), 7000 + i});
+            centres.append(centre);
+        }
+        return testsupport::networkConfigurationBytes(centres);
     }
     // The resolver fails at once and the default address answers 500.
     void failDirectSources()
