@@ -10,6 +10,7 @@ ReplyBody::ReplyBody(QNetworkReply* reply, qint64 maxBytes)
     reply->setReadBufferSize(qMin(maxBytes_ + 1, kReadChunk));
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyBody::onMetaData);
     connect(reply, &QNetworkReply::readyRead, this, &ReplyBody::readAvailable);
+    connect(reply, &QNetworkReply::errorOccurred, this, &ReplyBody::onError);
 }
 
 ReplyBody* ReplyBody::of(QNetworkReply* reply)
@@ -45,6 +46,20 @@ void ReplyBody::onMetaData()
         return;
     }
     limit_ = length;
+}
+
+void ReplyBody::onError()
+{
+    // A content encoding that inflates too far is reported as an error, but
+    // the reply is left running without an end; the abort finishes it and
+    // keeps that first error.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (reply_->isRunning())
+                reply_->abort();
+        },
+        Qt::QueuedConnection);
 }
 
 void ReplyBody::readAvailable()

@@ -11,8 +11,9 @@ namespace crv::net {
 // announced length above maxBytes, or a body that grows past its limit,
 // stops the reading and aborts the reply in the next turn of the event loop;
 // the reply's own buffer holds at most one read chunk, so nothing past the
-// limit is kept. Made right after the request, before the reply's other
-// readyRead connections; a child of the reply.
+// limit is kept. A reply that reports an error and does not finish by
+// itself is aborted the same way. Made right after the request, before the
+// reply's other readyRead connections; a child of the reply.
 class ReplyBody : public QObject {
     Q_OBJECT
 
@@ -41,6 +42,7 @@ public:
 
 private:
     void onMetaData();
+    void onError();
     void readAvailable();
     void fail();
 

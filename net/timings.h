@@ -32,7 +32,7 @@ struct ConnectionTimings {
     // one announced larger, fails its download.
     qint32 endpointListMaxBytes = 4 * 1024 * 1024;      // the inflated endpoint list
     qint32 endpointListBodyMaxBytes = 4 * 1024 * 1024;  // the list as downloaded
-    qint32 archiveAnswerMaxBytes = 64 * 1024;           // the web archive's look-up answer
+    qint32 archiveAnswerMaxBytes = 64 * 1024;           // a web archive look-up or snapshot answer
     qint32 dohAnswerMaxBytes = 64 * 1024;               // a DNS-over-HTTPS answer
     qint32 httpLoadMaxBytes = 32 * 1024 * 1024;         // one download of the HTTP queue
 };

@@ -80,6 +80,9 @@ void DcEndpointsManager::createWebArchiveSnapshot(const QString& url, std::funct
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QByteArray body = QStringLiteral("{\"url\": \"%1\"}").arg(url).toUtf8();
     QNetworkReply* reply = networkManager()->post(request, body);
+    // Only the status counts: the answer is read under the archive's cap so
+    // that an endless one is not buffered.
+    new ReplyBody(reply, connectionTimings().archiveAnswerMaxBytes);
     setActiveReply(reply);
     connect(
         reply, &QNetworkReply::finished, this,
@@ -87,7 +90,16 @@ void DcEndpointsManager::createWebArchiveSnapshot(const QString& url, std::funct
             reply->deleteLater();
             if (reply == activeReply_)
                 requestTimer_.stop();
-            const QNetworkReply::NetworkError error = reply->error();
+            QNetworkReply::NetworkError error = reply->error();
+            if (const ReplyBody* received = ReplyBody::of(reply);
+                received && received->exceeded()) {
+                // Cut short for its length: the status it came with decides.
+                const int status =
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                error = status >= 200 && status < 300 ? QNetworkReply::NoError
+                        : status == 500               ? QNetworkReply::InternalServerError
+                                                      : ReplyBody::kTooLarge;
+            }
             // The service answers 500 when it archived the page all the same.
             if (error != QNetworkReply::NoError && error != QNetworkReply::InternalServerError) {
                 AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,

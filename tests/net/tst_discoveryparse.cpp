@@ -81,6 +81,10 @@ private slots:
         QTest::newRow("object") << QByteArray(R"({"timestamp":"1"})") << "";
         // The stamp becomes part of an address: digits only, at most 14.
         QTest::newRow("path in stamp") << QByteArray(R"([["timestamp"],["2024/../x"]])") << "";
+        QTest::newRow("query in stamp") << QByteArray(R"([["timestamp"],["2024?x="]])") << "";
+        QTest::newRow("parent only") << QByteArray(R"([["timestamp"],[".."]])") << "";
+        QTest::newRow("space around") << QByteArray(R"([["timestamp"],[" 2024"]])") << "";
+        QTest::newRow("letters") << QByteArray(R"([["timestamp"],["2024abc"]])") << "";
         QTest::newRow("15 digits") << QByteArray(R"([["timestamp"],["202401020304051"]])") << "";
         QTest::newRow("number") << QByteArray(R"([["timestamp"],[20240102]])") << "";
         QTest::newRow("empty stamp") << QByteArray(R"([["timestamp"],[""]])") << "";

@@ -72,6 +72,8 @@ private slots:
     void replyForLoadingLoaderIgnored();
     void onlyWebSchemes_data();
     void onlyWebSchemes();
+    void redirects_data();
+    void redirects();
     void noAccessManagerDropsLoader();
     void resetMakesNewWorker();
     void shutdownDeletesManager();
@@ -331,6 +333,50 @@ void TestHttpLoader::onlyWebSchemes()
     QCOMPARE(calls.progress, 0);
     QTest::qWait(100);
     QCOMPARE(calls.finished, 1);
+}
+
+// A redirect is followed on the web only: to a local file it fails like
+// the address itself would, and a loop ends.
+void TestHttpLoader::redirects_data()
+{
+    QTest::addColumn<QString>("location");  // empty: to itself
+    QTest::addColumn<int>("error");         // 0: done
+    QTest::newRow("other path") << url("/real.gif") << 0;
+    QTest::newRow("local file") << QStringLiteral("file:///etc/hostname")
+                                << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("resource") << QStringLiteral("qrc:/theme/icon.png")
+                              << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("loop") << QString() << int(QNetworkReply::TooManyRedirectsError);
+}
+
+void TestHttpLoader::redirects()
+{
+    QFETCH(QString, location);
+    QFETCH(int, error);
+    const QString self = url("/a.gif");
+    const QByteArray gif = gifBytes(100);
+    server_.route(QStringLiteral("/a.gif"), [location, self](const HttpRequest&) {
+        HttpResponse r;
+        r.status = 302;
+        r.headers.append({QByteArray("Location"), (location.isEmpty() ? self : location).toUtf8()});
+        return r;
+    });
+    server_.route(QStringLiteral("/real.gif"), [gif](const HttpRequest&) {
+        HttpResponse r;
+        r.body = gif;
+        return r;
+    });
+    Calls calls;
+    const HttpLoaderPtr loader = load(QStringLiteral("/a.gif"), calls);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.finished, 1, kWait);
+    if (error == 0) {
+        QCOMPARE(loader->state(), qint32(HttpLoader::Done));
+        QCOMPARE(loader->data(), gif);
+    } else {
+        QCOMPARE(loader->state(), qint32(HttpLoader::Failed));
+        QCOMPARE(loader->errorCode(), error);
+        QVERIFY(loader->data().isEmpty());
+    }
 }
 
 void TestHttpLoader::noAccessManagerDropsLoader()

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <zlib.h>
+
 using crv::net::ConnectionTimings;
 using crv::net::DcEndpointsManager;
 using crv::net::HttpLoader;
@@ -46,6 +48,32 @@ HttpResponse answer(const QByteArray& body, qint64 contentLength = -1, qint64 st
     r.contentLength = contentLength;
     r.streamSize = stream;
     return r;
+}
+
+// A gzip stream of `size` zero bytes, made without holding them.
+QByteArray zerosGzip(qint64 size)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray buffer(1 << 16, '\0');
+    QByteArray out;
+    for (qint64 left = size;;) {
+        const qint64 step = qMin<qint64>(left, zeros.size());
+        left -= step;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        zs.avail_in = uInt(step);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            zs.avail_out = uInt(buffer.size());
+            deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer.constData(), buffer.size() - qsizetype(zs.avail_out));
+        } while (zs.avail_out == 0);
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&zs);
+    return out;
 }
 
 }  // namespace
@@ -154,8 +182,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("over");  // 0 at the cap, 1 one byte over, 2 endless
-        for (const char* kind :
-             {"dns-over-https", "endpoint list", "archive look-up", "http load"}) {
+        for (const char* kind : {"dns-over-https", "endpoint list", "archive look-up",
+                                 "archive snapshot", "http load"}) {
             QTest::addRow("%s, at cap", kind) << QString::fromLatin1(kind) << 0;
             QTest::addRow("%s, one over", kind) << QString::fromLatin1(kind) << 1;
             QTest::addRow("%s, endless", kind) << QString::fromLatin1(kind) << 2;
@@ -217,6 +245,15 @@ private slots:
                 server = &servers_.resolvedList;
                 failure =
                     "ERROR - net::dcepmanager - loadNetworkConfiguration() network error #299";
+            } else if (kind == "archive snapshot") {
+                // Only its status counts: a long answer is cut short and
+                // still done, and the look-up is repeated.
+                const QByteArray answer = R"({"status":"pending"})";
+                limits.archiveAnswerMaxBytes = qint32(answer.size());
+                failDirectSources();
+                servers_.snapshot.route("/", serve(answer, ' '));
+                server = &servers_.snapshot;
+                failure = "createWebArchiveSnapshot()";
             } else {
                 const QByteArray cdx = R"([["timestamp"],["20240102030405"]])";
                 limits.archiveAnswerMaxBytes = qint32(cdx.size());
@@ -231,14 +268,86 @@ private slots:
             QSignalSpy updated(&manager, &DcEndpointsManager::updated);
             manager.updateEndpoints();
             QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kWait);
-            QCOMPARE(log.count(failure), over == 0 ? 0 : 1);
-            const bool listTaken = kind != "archive look-up" || over == 0;
+            if (kind == "archive snapshot") {
+                QCOMPARE(log.count(failure), 0);
+                QCOMPARE(servers_.snapshot.requests().size(), 1);
+                QCOMPARE(servers_.archive.requests().size(), 2);
+            } else {
+                QCOMPARE(log.count(failure), over == 0 ? 0 : 1);
+            }
+            const bool listTaken =
+                kind == "archive look-up" ? over == 0 : kind != "archive snapshot";
             QCOMPARE(crv::config::dcEndpoints().size(), listTaken ? 2 : 0);
             QCOMPARE(log.count("failed to retrieve network configuration"), listTaken ? 0 : 1);
         }
         if (over == 2)
             QVERIFY2(server->streamedBytes() < kInFlight,
                      qPrintable(QString::number(server->streamedBytes())));
+    }
+
+    // A body sent with a content encoding that does not decode: not gzip, or
+    // 1 GiB of zeros, which the access manager refuses as a bomb without
+    // ending the reply. Every download ends at once with the decoding error
+    // instead of waiting for its time-out.
+    void brokenEncoding_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray bomb = zerosGzip(qint64(1) << 30);
+        for (const char* kind :
+             {"dns-over-https", "endpoint list", "archive look-up", "http load"}) {
+            QTest::addRow("%s, not gzip", kind)
+                << QString::fromLatin1(kind) << QByteArray("plain text, not compressed");
+            QTest::addRow("%s, bomb", kind) << QString::fromLatin1(kind) << bomb;
+        }
+    }
+    void brokenEncoding()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, body);
+        // Far longer than the wait below.
+        crv::net::connectionTimings().discoveryRequest = 60000;
+        auto serve = [body](const HttpRequest&) {
+            HttpResponse r = answer(body);
+            r.headers.append({QByteArray("Content-Encoding"), QByteArray("gzip")});
+            return r;
+        };
+        constexpr int kPrompt = 5000;
+        testsupport::LogRecorder log;
+        if (kind == "http load") {
+            servers_.archive.route("/a.gif", serve);
+            int finished = 0;
+            const crv::net::HttpLoaderPtr loader = crv::net::HttpLoadManager::instance()->load(
+                servers_.archive.baseUrl() + "/a.gif", [] {}, [&finished] { ++finished; }, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished, 1, kPrompt);
+            QCOMPARE(loader->state(), qint32(HttpLoader::Failed));
+            QCOMPARE(loader->errorCode(), qint32(QNetworkReply::UnknownContentError));
+            QVERIFY(loader->data().isEmpty());
+            return;
+        }
+        servers_.setConfiguration(testsupport::deflated(configurationBytes(), true));
+        QString failure;
+        if (kind == "dns-over-https") {
+            servers_.doh.route("/resolve", serve);
+            failure = "ERROR - net::ipresolver - reply failed: 299";
+        } else if (kind == "endpoint list") {
+            servers_.resolvedList.route("/endpoints/9010", serve);
+            failure = "ERROR - net::dcepmanager - loadNetworkConfiguration() network error #299";
+        } else {
+            failDirectSources();
+            servers_.archive.route("/cdx/search/cdx", serve);
+            failure =
+                "ERROR - net::dcepmanager - loadNetworkConfigurationFromWebArchive() "
+                "network error #299";
+        }
+        DcEndpointsManager manager;
+        QSignalSpy updated(&manager, &DcEndpointsManager::updated);
+        manager.updateEndpoints();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 1, kPrompt);
+        QCOMPARE(log.count(failure), 1);
+        QCOMPARE(log.count("timeout"), 0);
+        // The next source delivered the list, except after the archive.
+        QCOMPARE(crv::config::dcEndpoints().size(), kind == "archive look-up" ? 0 : 2);
     }
 
 private:
