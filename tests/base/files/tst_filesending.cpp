@@ -476,7 +476,10 @@ void TestFileSending::progressWithoutMediaMovesOnlyTheQueue()
     Reader first = rig_.document(QStringLiteral("h.txt"), "first");
     Reader queued = rig_.document(QStringLiteral("i.txt"), "queued");
     Reader unknown = rig_.document(QStringLiteral("u.txt"), "unknown");
-    rig_.context.silence(filesrig::kInitUpload);
+    // Held, not silenced: an announcement left unanswered would be sent
+    // again into the next test.
+    rig_.context.server().setRule(filesrig::kInitUpload,
+                                  testserver::RequestRule(testserver::Reply::Hold));
     rig_.ctx()->sendFileQueue(kFriendPeer, {first, queued});
     QCOMPARE(rig_.ctx()->fileQueueSize(), qsizetype(1));
 
@@ -492,6 +495,10 @@ void TestFileSending::progressWithoutMediaMovesOnlyTheQueue()
     QCOMPARE(messagesOf(queued, crv::FileReader::Document).size(), 1);
     QCOMPARE(rig_.model()->document(qint64(unknown->fileId().value)), nullptr);
     QVERIFY(rig_.context.facade.shown.isEmpty());
+
+    rig_.context.answerDefault(filesrig::kInitUpload);
+    rig_.context.server().releaseHeld();
+    QVERIFY(waitForSends(2));
 }
 
 // Files sent one after another (the gallery dialog without grouping):
