@@ -111,6 +111,10 @@ void AppLogSender::send(const QByteArray& data, const QString& logId)
         RVApp::httpPost(reportUrl(QStringLiteral("/add_log")), body, reportStallTimeoutMs());
     body->setParent(reply);
     reply_ = reply;
+    // The answer's body is not used: dropped as it comes, so that a large one
+    // is not held in memory.
+    connect(reply, &QNetworkReply::readyRead, reply,
+            [reply] { reply->skip(reply->bytesAvailable()); });
     connect(reply, &QNetworkReply::finished, this, &AppLogSender::onReplyFinished);
     setState(kSending);
 }

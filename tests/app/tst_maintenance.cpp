@@ -110,7 +110,8 @@ public:
 
     QList<Upload> uploads;
     QList<int> statuses;
-    bool silent = false;  // records posts and never answers them
+    bool silent = false;    // records posts and never answers them
+    qint64 answerSize = 2;  // bytes of the answer's body
 
 private:
     void accept()
@@ -157,9 +158,28 @@ private:
 
         const int status = statuses.isEmpty() ? 200 : statuses.takeFirst();
         socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                      (status == 200 ? " OK" : " Error") +
-                      "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-        socket->disconnectFromHost();
+                      (status == 200 ? " OK" : " Error") + "\r\nContent-Length: " +
+                      QByteArray::number(answerSize) + "\r\nConnection: close\r\n\r\n");
+        if (answerSize == 2) {
+            socket->write("ok");
+            socket->disconnectFromHost();
+            return;
+        }
+        // A large answer goes out in pieces as the client takes them.
+        auto left = std::make_shared<qint64>(answerSize);
+        auto more = [socket, left]() {
+            const QByteArray chunk(1 << 20, 'x');
+            while (*left > 0 &&
+                   socket->encryptedBytesToWrite() + socket->bytesToWrite() < 4 << 20) {
+                const qint64 n = qMin<qint64>(*left, chunk.size());
+                socket->write(chunk.constData(), n);
+                *left -= n;
+            }
+            if (*left == 0 && socket->bytesToWrite() == 0 && socket->encryptedBytesToWrite() == 0)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QSslSocket::encryptedBytesWritten, socket, more);
+        more();
     }
 
     QSslServer server_;
@@ -213,6 +233,7 @@ private slots:
     void logStrayReply();
     void logWithoutServerAddress();
     void logStalledServer();
+    void logLargeAnswerNotKept();
     void uploadsNeedHttps();
 
     void applicationForwardsToUpdater();
@@ -260,6 +281,7 @@ void TestMaintenance::init()
     server_.uploads.clear();
     server_.statuses.clear();
     server_.silent = false;
+    server_.answerSize = 2;
     crv::reportStallTimeoutMs() = 60000;
     facade_.boxes.clear();
     log_.clear();
@@ -575,6 +597,25 @@ void TestMaintenance::logStalledServer()
     QCOMPARE(server_.uploads.size(), 2);
     QCOMPARE(server_.uploads.last().parts.at(1).body, QByteArray("second"));
     crv::AppLogSender::deleteInstance();
+}
+
+void TestMaintenance::logLargeAnswerNotKept()
+{
+    // The collector's answer is not used: a huge one is not held in memory.
+    constexpr qint64 kAnswer = qint64(64) << 20;
+    server_.answerSize = kAnswer;
+    qint64 kept = -1;
+    const QMetaObject::Connection watch =
+        connect(crv::RVApp::networkAccessManager(), &QNetworkAccessManager::finished, this,
+                [&kept](QNetworkReply* reply) { kept = reply->bytesAvailable(); });
+    crv::AppLogSender sender;
+    sender.send("data", "uid-1");
+    QVERIFY(QTest::qWaitFor([&]() { return sender.state() != 1; }, 60000));
+    disconnect(watch);
+    QCOMPARE(sender.state(), 2);
+    QVERIFY(kept >= 0);
+    QVERIFY2(kept < (qint64(1) << 20), qPrintable(QString::number(kept)));
+    server_.answerSize = 2;
 }
 
 void TestMaintenance::uploadsNeedHttps()
