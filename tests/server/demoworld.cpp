@@ -966,6 +966,11 @@ struct DemoWorldState {
     // a group or channel that has other members leaves only when it
     // insists; empty when it may go.
     QByteArray leaveRefusal(const ClientItem& item) const;
+    // The account of the key is deleted: a creator of a group or channel
+    // with other members only when it insists; then every key of the
+    // account is signed out and its sessions told.
+    Response deleteAccount(const tl::account::TLPDeleteAccount& request, quint64 keyId);
+    QByteArray creatorRefusal(qint32 self) const;
     // The account left this organisation: its token no longer serves, and a
     // later registration is handed on as a new join.
     void forgetMember(qint32 accountId);
@@ -1942,7 +1947,11 @@ QByteArray DemoWorldState::leaveRefusal(const ClientItem& item) const
     const int viewer = viewerOf(item);
     if (!leave || leave->force.value || viewer < 0)
         return {};
-    const qint32 self = viewers.at(viewer).account.userId;
+    return creatorRefusal(viewers.at(viewer).account.userId);
+}
+
+QByteArray DemoWorldState::creatorRefusal(qint32 self) const
+{
     bool group = false;
     bool channel = false;
     for (const DemoChat& chat : chats) {
@@ -1959,6 +1968,31 @@ QByteArray DemoWorldState::leaveRefusal(const ClientItem& item) const
     if (channel)
         return errorResponse(tl::TL_errorBadRequestChannelNonEmpty()).body;
     return {};
+}
+
+Response DemoWorldState::deleteAccount(const tl::account::TLPDeleteAccount& request, quint64 keyId)
+{
+    const qint32 account = signIn->accountOf(keyId);
+    if (account == 0)
+        return errorResponse(tl::TL_errorUnauthorizedAccount());
+    const int viewer = viewerOfKey(keyId);
+    if (viewer >= 0 && !request.force.value) {
+        const QByteArray refusal = creatorRefusal(viewers.at(viewer).account.userId);
+        if (!refusal.isEmpty()) {
+            Response response;
+            response.error = true;
+            response.body = refusal;
+            return response;
+        }
+    }
+    Response done = resultResponse(tl::auth::TL_logoutResponse());
+    for (const quint64 key : signIn->keysOf(account)) {
+        signIn->signOut(key);
+        done.revokedKeys.append(key);
+    }
+    if (viewer >= 0)
+        viewers[viewer].otherDeviceSignedIn = false;
+    return done;
 }
 
 void DemoWorldState::forgetMember(qint32 accountId)
@@ -7610,6 +7644,8 @@ Response DemoWorldState::answer(const ClientItem& item)
         }
         return sessions(item.keyId, index);
     }
+    if (auto* r = dynamic_cast<tl::account::TLPDeleteAccount*>(request.data()))
+        return deleteAccount(*r, item.keyId);
     auto* upgrade = dynamic_cast<tl::business::TLPUpgradeToBusiness*>(request.data());
     const bool downgrade =
         dynamic_cast<tl::business::TLPDowngradeFromBusiness*>(request.data()) != nullptr;
@@ -8030,6 +8066,7 @@ QList<quint32> DemoWorld::methods()
             tl::auth::TLPGetActiveSessions::kTypeId,
             tl::auth::TLPTerminateSession::kTypeId,
             tl::auth::TLPResetAuthorizations::kTypeId,
+            tl::account::TLPDeleteAccount::kTypeId,
             tl::users::TLPGetBlocked::kTypeId,
             tl::conversation::TLPGetListedChannels::kTypeId,
             tl::organization::TLPSearchOrganizations::kTypeId,

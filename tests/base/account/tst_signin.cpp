@@ -239,6 +239,48 @@ private slots:
         QCOMPARE(reread().expiry, -1);
     }
 
+    // The server deletes the account and signs its keys out: the client ends
+    // on the sign-in screen under a new key, with the record, the cached
+    // media and the local passcode gone, and sends the request only once.
+    void deleteAccountEndsSignedOut()
+    {
+        QVERIFY(rig_.startToSignIn());
+        signIn();
+        const quint64 oldKey = rig_.keyId();
+        const QString cache = crv::config::storageRootPath() + QStringLiteral("/cache");
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(cache + QStringLiteral("/3")).exists(), kWait);
+        crv::rvApp()->setPasscode(QStringLiteral("4321"));
+        QVERIFY(crv::rvApp()->hasPasscode());
+        testserver::SignInService* accounts = rig_.signIn.get();
+        rig_.service.sessions->setResponder(
+            tl::account::TLPDeleteAccount::kTypeId, [accounts](const testserver::ClientItem& item) {
+                testserver::Response done =
+                    testserver::resultResponse(tl::auth::TL_logoutResponse());
+                for (const quint64 key : accounts->keysOf(accounts->accountOf(item.keyId))) {
+                    accounts->signOut(key);
+                    done.revokedKeys.append(key);
+                }
+                return done;
+            });
+        rig_.facade.clear();
+        rig_.service.environment.clear();
+        rig_.accounts->deleteAccount(false, QString());
+        // The key refused, the program's environment resets the authorisation.
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.service.environment.authErrors > 0, kWait);
+        rig_.appManager->resetAuthorization(true);
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.keyId() != 0 && rig_.keyId() != oldKey, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig_.facade.screens.contains(RVAppManager::ScreenStartup), kWait);
+        QCOMPARE(rig_.arrivals(tl::account::TLPDeleteAccount::kTypeId), 1);
+        QVERIFY(!rig_.signIn->isSignedIn(oldKey));
+        QCOMPARE(rig_.accounts->account()->id(), qint64(0));
+        QVERIFY(rig_.appManager->contexts().empty());
+        QVERIFY(!QDir(cache).exists());
+        QVERIFY(!crv::rvApp()->hasPasscode());
+        QCOMPARE(reread().expiry, -1);
+        QVERIFY(rig_.facade.boxes.isEmpty());
+    }
+
     // A link of a call with no account: a temporary account with its two
     // organisations.
     void temporaryAccount()

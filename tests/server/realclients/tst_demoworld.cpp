@@ -717,6 +717,8 @@ private slots:
     void leftCommunityJoinedAgain();
     void creatorOfChatsAskedBeforeLeaving_data();
     void creatorOfChatsAskedBeforeLeaving();
+    void accountDeletionSignsOut_data();
+    void accountDeletionSignsOut();
     void lastSuperAdminStays();
     void meetingLinkTellsItsMeeting();
     void meetingInviteesAddedByItsBooker();
@@ -8317,6 +8319,46 @@ void TestDemoWorld::creatorOfChatsAskedBeforeLeaving()
     QTRY_COMPARE_WITH_TIMEOUT(pushes.accountUpdates.size(), 1, kWait);
     QVERIFY(pushes.accountUpdates.at(0)->asAccountUpdateLeaveOrganization());
     QCOMPARE(rig_->signIn->registrationState(account, kOrganization), 1);
+}
+
+void TestDemoWorld::accountDeletionSignsOut_data()
+{
+    QTest::addColumn<qint32>("account");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<quint32>("error");  // 0: deleted
+    QTest::newRow("creator of the office channel")
+        << kAccountA << false << tl::TL_errorBadRequestChannelNonEmpty::kTypeId;
+    QTest::newRow("creator insisting") << kAccountA << true << 0u;
+    QTest::newRow("creator of nothing") << kAccountB << false << 0u;
+}
+
+// Deleting an account: a creator of a chat with other members is asked
+// first; then every key of the account is signed out, the other account's
+// stays.
+void TestDemoWorld::accountDeletionSignsOut()
+{
+    QFETCH(qint32, account);
+    QFETCH(bool, force);
+    QFETCH(quint32, error);
+    AccountClient& deleting = client(account);
+    AccountClient& other = client(account == kAccountA ? kAccountB : kAccountA);
+    QSignalSpy unauthorised(deleting.session.get(), &crv::net::Session::authError);
+    auto deleted = deleting.call<tl::auth::TLLogoutResponse>(
+        QSharedPointer<tl::account::TLPDeleteAccount>::create(tl::core::TLBool(force),
+                                                              TLstring("")),
+        {}, 1000, 1);
+    if (error != 0) {
+        QVERIFY(deleted->done);
+        QCOMPARE(refusal(*deleted), QStringLiteral("error %1").arg(error));
+        QVERIFY(rig_->signIn->isSignedIn(deleting.keyId));
+        QVERIFY(unauthorised.isEmpty());
+        return;
+    }
+    // The key's session is failed as unauthorised.
+    QTRY_VERIFY_WITH_TIMEOUT(!unauthorised.isEmpty(), kWait);
+    QVERIFY(!rig_->signIn->isSignedIn(deleting.keyId));
+    QVERIFY(rig_->signIn->keysOf(account).isEmpty());
+    QVERIFY(rig_->signIn->isSignedIn(other.keyId));
 }
 
 // Its booker invites one more account to a meeting: the account gets the
