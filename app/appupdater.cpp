@@ -67,6 +67,43 @@ bool folderStaysInside(const QString& installRoot, const QString& path)
            (resolved == root || resolved.startsWith(root + QLatin1Char('/')));
 }
 
+// The bits an installed file gets: the feed's, or those of its download when
+// the feed gives none. A move across file systems is a copy that takes the
+// umask's bits instead, and group and others never get write access.
+QFileDevice::Permissions installedPermissions(const UpdateFile& file,
+                                              QFileDevice::Permissions downloaded)
+{
+    const QFileDevice::Permissions bits =
+        file.permissions != 0 ? QFileDevice::Permissions::fromInt(file.permissions) : downloaded;
+    return bits & ~(QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
+// Makes the missing folders of a feed path under the install root, none of
+// them writable by group or others whatever the umask.
+bool makeInstalledFolders(const QString& installRoot, const QString& path)
+{
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther;
+    QString folder = installRoot;
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& segment : segments) {
+        folder += QLatin1Char('/') + segment;
+        if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder, mode))
+            return false;
+    }
+    return true;
+}
+
+// A link counts even when it leads nowhere: writing through it would put the
+// file wherever it points.
+bool isPresent(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // Lists the files under the install root with their checksums, deleting old
 // backup copies on the way; stops early when cancelled.
 QList<UpdateFile> scanInstalled(const QString& installRoot, const QPromise<void>& promise)
@@ -625,23 +662,31 @@ bool AppUpdater::installFiles(const QList<UpdateFile>& files, const QString& ins
     bool installed = true;
     for (const UpdateFile& file : files) {
         const QString folder = QDir::toNativeSeparators(installRoot + file.path);
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        if (!QFileInfo(folder).isDir() && !makeInstalledFolders(installRoot, file.path)) {
             logLine(AppLog::Error, LogNormal, "failed to create folder:", folder);
             installed = false;
             break;
         }
         const QString target = joinedPath(installRoot, file);
         const QString backup = target + suffix;
-        if (QFileInfo::exists(target) && !QFile::rename(target, backup)) {
+        // Moved as it is, a link too: never followed.
+        if (isPresent(target) && !QDir().rename(target, backup)) {
             logLine(AppLog::Error, LogNormal,
                     QStringLiteral("unable to rename %1 => %2").arg(target, backup));
             installed = false;
             break;
         }
         const QString source = joinedPath(downloadsFolder, file);
+        const QFileDevice::Permissions bits =
+            installedPermissions(file, QFileInfo(source).permissions());
         if (!QFile::rename(source, target)) {
             logLine(AppLog::Error, LogNormal,
                     QStringLiteral("unable to rename %1 => %2").arg(source, target));
+            installed = false;
+            break;
+        }
+        if (!QFile::setPermissions(target, bits)) {
+            logLine(AppLog::Error, LogNormal, "failed to set file permissions:", target);
             installed = false;
             break;
         }
@@ -667,9 +712,9 @@ bool AppUpdater::installFiles(const QList<UpdateFile>& files, const QString& ins
     for (const UpdateFile& file : files) {
         const QString target = joinedPath(installRoot, file);
         const QString backup = target + suffix;
-        if (QFileInfo::exists(backup)) {
+        if (isPresent(backup)) {
             QFile::remove(target);
-            QFile::rename(backup, target);
+            QDir().rename(backup, target);
         }
     }
     return false;

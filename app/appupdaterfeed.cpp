@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace crv::autoupdate {
 namespace {
 
@@ -37,11 +39,19 @@ bool isSetVersion(const AppVersion& v)
     return v.major >= 0 && v.minor >= 0 && v.patch >= 0 && v.build >= 0;
 }
 
+// NUL, line breaks and the other control characters: no file name of a
+// release has them, and in a log line they would forge lines of their own.
+bool hasControl(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
 bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QChar(0));
+           !hasControl(name);
 }
 
 // "/" or "/a/b/": no empty, "." or ".." folder.
@@ -54,7 +64,7 @@ bool isRelativeFolder(const QString& path)
     const QStringList segments = path.mid(1, path.size() - 2).split(QLatin1Char('/'));
     for (const QString& segment : segments) {
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") ||
-            segment.contains(QChar(0)))
+            hasControl(segment))
             return false;
     }
     return true;

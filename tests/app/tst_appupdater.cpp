@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -30,6 +31,8 @@
 
 #include <openssl/rand.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -321,6 +324,11 @@ private slots:
     void installRefusesLinksOut();
     void installPreCheckFails();
     void installOutsideReadyToInstall();
+    void installReplacesFileLinks_data();
+    void installReplacesFileLinks();
+    void installedModes_data();
+    void installedModes();
+    void installDiskFullRollsBack();
 
     void restartStartsInstalledProgram();
     void restartImpossibleKeepsProgram();
@@ -575,6 +583,12 @@ void TestAppUpdater::feedRejected_data()
         << withFile(R"({"name":"a\\b","path":"/","checksum":"c","size":1,"permissions":0})");
     QTest::newRow("name with NUL")
         << withFile(R"({"name":"a\u0000b","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("name with a line break")
+        << withFile(R"({"name":"a\nb","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("name with a control character")
+        << withFile(R"({"name":"a\u001bb","path":"/","checksum":"c","size":1,"permissions":0})");
+    QTest::newRow("path with a line break")
+        << withFile(R"({"name":"a","path":"/b\rin/","checksum":"c","size":1,"permissions":0})");
     QTest::newRow("name dot dot") << withFile(
         R"({"name":"..","path":"/","checksum":"c","size":1,"permissions":0})");
     QTest::newRow("name dot") << withFile(
@@ -1552,6 +1566,157 @@ void TestAppUpdater::installOutsideReadyToInstall()
     QTest::qWait(100);
     QCOMPARE(updater->state(), crv::autoupdate::Failed);
     QCOMPARE(readFile(installPath(file)), oldProgram_);
+}
+
+// A link standing where a new file goes is moved aside like an old file,
+// never written through, whether its target exists or not.
+void TestAppUpdater::installReplacesFileLinks_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("otherFileSystem");
+    QTest::newRow("dangling") << false << false;
+    QTest::newRow("dangling, other file system") << false << true;
+    QTest::newRow("to a file outside") << true << false;
+    QTest::newRow("to a file outside, other file system") << true << true;
+}
+
+void TestAppUpdater::installReplacesFileLinks()
+{
+    QFETCH(bool, targetExists);
+    QFETCH(bool, otherFileSystem);
+    if (otherFileSystem) {
+        storage_ = std::make_unique<QTemporaryDir>("/dev/shm/tst_appupdater-XXXXXX");
+        QVERIFY(storage_->isValid());
+    }
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString planted = outside.path() + "/planted";
+    if (targetExists)
+        QVERIFY(writeFile(planted, "outside", 0644));
+    const UpdateFile linked = record("/lib/", "libextra.so", "new library", 0644);
+    QVERIFY(QDir().mkpath(install_->path() + "/lib"));
+    QVERIFY(QFile::link(planted, installPath(linked)));
+    serve(feedJson(kNewVersion, kOwnVersion, {program_, linked}));
+    serveFile(linked, "new library");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    updater->installUpdate();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::Restarting);
+
+    const QFileInfo installed(installPath(linked));
+    QVERIFY(!installed.isSymLink());
+    QCOMPARE(readFile(installPath(linked)), QByteArray("new library"));
+    QCOMPARE(readFile(planted), targetExists ? QByteArray("outside") : QByteArray("<missing>"));
+    const QStringList lib = QDir(install_->path() + "/lib").entryList(QDir::Files | QDir::System);
+    QCOMPARE(lib.size(), 2);
+    const QString backup = lib.filter(QRegularExpression("^libextra\\.so\\.rvbak\\d{9}$")).value(0);
+    QVERIFY2(!backup.isEmpty(), qPrintable(lib.join(',')));
+    QCOMPARE(QFileInfo(install_->path() + "/lib/" + backup).symLinkTarget(), planted);
+}
+
+// Downloads on another file system than the install root are copied into
+// place, and a lax umask would open new files and folders to everyone: the
+// installed files still get the feed's bits, never group or other write.
+void TestAppUpdater::installedModes_data()
+{
+    QTest::addColumn<bool>("otherFileSystem");
+    QTest::addColumn<bool>("laxUmask");
+    QTest::newRow("other file system") << true << false;
+    QTest::newRow("lax umask") << false << true;
+    QTest::newRow("other file system, lax umask") << true << true;
+}
+
+void TestAppUpdater::installedModes()
+{
+    QFETCH(bool, otherFileSystem);
+    QFETCH(bool, laxUmask);
+    if (otherFileSystem) {
+        storage_ = std::make_unique<QTemporaryDir>("/dev/shm/tst_appupdater-XXXXXX");
+        QVERIFY(storage_->isValid());
+        struct stat storage, install;
+        QVERIFY(::stat(QFile::encodeName(storage_->path()).constData(), &storage) == 0);
+        QVERIFY(::stat(QFile::encodeName(install_->path()).constData(), &install) == 0);
+        QVERIFY2(storage.st_dev != install.st_dev, "/dev/shm is on the temporary folder's device");
+    }
+    const mode_t umaskBefore = ::umask(laxUmask ? 0 : 022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+
+    const UpdateFile program = record("/bin/", "brivola", "new program", 0755);
+    UpdateFile readme = record("/share/doc/", "readme", "read me", 0644);
+    readme.permissions = 0;
+    serve(feedJson(kNewVersion, kOwnVersion, {program, translation_, readme}));
+    serveFile(program, "new program");
+    serveFile(readme, "read me");
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+    updater->installUpdate();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::Restarting);
+
+    QCOMPARE(readFile(installPath(program)), QByteArray("new program"));
+    QCOMPARE(QFileInfo(installPath(program)).permissions().toInt(), qtPermissions(0755));
+    QCOMPARE(readFile(installPath(readme)), QByteArray("read me"));
+    const QStringList written{install_->path() + "/share", install_->path() + "/share/doc",
+                              installPath(readme)};
+    for (const QString& path : written) {
+        const QFileDevice::Permissions bits = QFileInfo(path).permissions();
+        QVERIFY2(!(bits & (QFileDevice::WriteGroup | QFileDevice::WriteOther)),
+                 qPrintable(path + QStringLiteral(": %1").arg(bits.toInt(), 0, 16)));
+        QVERIFY(bits & QFileDevice::ReadOwner);
+    }
+}
+
+// The disk of the install root fills while a download is copied into place:
+// the partial copy goes, and the old files come back.
+void TestAppUpdater::installDiskFullRollsBack()
+{
+    storage_ = std::make_unique<QTemporaryDir>("/dev/shm/tst_appupdater-XXXXXX");
+    QVERIFY(storage_->isValid());
+    const QByteArray big(4 * 1024 * 1024, 'b');
+    const UpdateFile first = record("/bin/", "brivola", "new program", 0755);
+    const UpdateFile large = record("/lang/", "im.en.qm", big, 0644);
+    serve(feedJson(kNewVersion, kOwnVersion, {first, large}));
+    serveFile(first, "new program");
+    serveFile(large, big);
+
+    auto updater = makeUpdater();
+    updater->checkUpdates();
+    QVERIFY(settle(*updater));
+    QCOMPARE(updater->state(), crv::autoupdate::ReadyToInstall);
+
+    // No file of this process may grow past 1 MiB until the installation ends.
+    struct rlimit before;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1024 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const auto undo = [&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    };
+    auto restore = qScopeGuard(undo);
+    events_.clear();
+    updater->installUpdate();
+    QVERIFY(settle(*updater));
+    undo();
+    restore.dismiss();
+    QCOMPARE(events_, (QStringList{"state:4", "state:6"}));
+    QVERIFY(logged("WARN", "rollback..."));
+
+    QCOMPARE(readFile(installPath(first)), oldProgram_);
+    QCOMPARE(QFileInfo(installPath(first)).permissions().toInt(), qtPermissions(0755));
+    QCOMPARE(readFile(installPath(translation_)), oldTranslation_);
+    QCOMPARE(QDir(install_->path() + "/bin").entryList(QDir::Files), QStringList{"brivola"});
+    QCOMPARE(QDir(install_->path() + "/lang").entryList(QDir::Files), QStringList{"im.en.qm"});
+    QCOMPARE(readFile(downloadPath(large)), big);
 }
 
 using testsupport::commandLine;
