@@ -6,6 +6,7 @@
 #include "app/core/applog.h"
 #include "app/core/clock.h"
 #include "app/platform/environment.h"
+#include "config/runtimeconfig.h"
 #include "net/connectionowner.h"
 #include "net/initconnection.h"
 #include "net/sessiondata.h"
@@ -159,20 +160,34 @@ void ConnectionImpl::processQueuedRequests()
             RequestPtr::create(0, QSharedPointer<tl::MT_msgsAck>::create(ids), false, 0, 0));
         pendingAcks_.clear();
     }
+    // The container's bytes so far: one packet carries it all, and the rest
+    // waits for the next pass.
+    qint64 containerBytes = 12;
+    for (const RequestPtr& request : std::as_const(outputQueue_))
+        containerBytes += containerItemSize(request->bodySize());
+    auto fits = [&](const RequestPtr& request) {
+        const qint64 item = containerItemSize(request->bodySize());
+        if (!outputQueue_.isEmpty() &&
+            packetSize(containerBytes + item) >= config::maxPacketLength())
+            return false;
+        containerBytes += item;
+        return true;
+    };
     bool fromResend = false;
     bool moreLeft = false;
     {
         QWriteLocker lock(&data.resendLock);
         int k = qMin(int(data.resendRequests.size()), budget - int(outputQueue_.size()));
-        fromResend = k > 0;
-        for (; k > 0; --k)
+        for (; k > 0 && fits(data.resendRequests.first()); --k) {
             outputQueue_.enqueue(data.resendRequests.take(data.resendRequests.firstKey()));
+            fromResend = true;
+        }
         moreLeft = !data.resendRequests.isEmpty();
     }
     {
         QWriteLocker lock(&data.queuedLock);
         int k = qMin(int(data.queuedRequests.size()), budget - int(outputQueue_.size()));
-        for (; k > 0; --k)
+        for (; k > 0 && fits(data.queuedRequests.first()); --k)
             outputQueue_.enqueue(data.queuedRequests.take(data.queuedRequests.firstKey()));
         moreLeft = moreLeft || !data.queuedRequests.isEmpty();
     }

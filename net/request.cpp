@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/platform/environment.h"
+#include "config/runtimeconfig.h"
 
 #include <cstring>
 
@@ -20,6 +21,23 @@ void putLong(tl::core::TLstream& s, int word, quint64 value)
 }
 
 }  // namespace
+
+qint64 containerItemSize(qint64 body)
+{
+    const qint64 prefix = body >= 254 ? 4 : 1;
+    return 16 + (prefix + body + 3) / 4 * 4;
+}
+
+qint64 packetSize(qint64 body)
+{
+    return 8 + 16 + 32 + (body + 15) / 16 * 16;
+}
+
+bool fitsPacket(qint64 body)
+{
+    // A container adds its constructor, vector id, count and item header.
+    return packetSize(12 + containerItemSize(body)) < config::maxPacketLength();
+}
 
 Request::Request(quint64 id, QSharedPointer<tl::core::RVLObject> object, bool contentRelated,
                  qint64 timeout, qint32 maxSends)
@@ -72,6 +90,13 @@ qint32 Request::dataSize() const
     return stream_.size() >= 8 ? 32 + stream_[7] : 0;
 }
 
+qint64 Request::bodySize() const
+{
+    if (stream_.size() >= 8)
+        return quint32(stream_[7]);
+    return object_ ? object_->byteSize() : 0;
+}
+
 void Request::markSent()
 {
     lastSendTime_ = platform::clock()->elapsedMs();
@@ -97,9 +122,7 @@ RequestsContainer::~RequestsContainer() = default;
 
 void RequestsContainer::add(const RequestPtr& request)
 {
-    const int length = request->dataSize() - 32;
-    const int prefix = length >= 254 ? 4 : 1;
-    itemsSize_ += 16 + (prefix + length + 3) / 4 * 4;
+    itemsSize_ += qint32(containerItemSize(request->dataSize() - 32));
     requests_.append(request);
 }
 

@@ -34,6 +34,8 @@ public:
     quint64 messageId() const;
     // Plaintext bytes without the padding (32 + body length).
     qint32 dataSize() const;
+    // The body's bytes: as serialised, or as the object would write it.
+    qint64 bodySize() const;
     void markSent();
     // While set, the message's bytes are still on their way out (in the
     // socket's buffer or the system's unacknowledged queue) and its
@@ -85,6 +87,15 @@ protected:
 };
 
 using RequestPtr = QSharedPointer<Request>;
+
+// Bytes a message body of `body` bytes takes as an item of a container.
+qint64 containerItemSize(qint64 body);
+// Bytes of the encrypted packet that carries a message body of `body` bytes
+// (key id, message key, plaintext header, body and padding).
+qint64 packetSize(qint64 body);
+// Whether a body of `body` bytes fits a packet below the server's limit,
+// sent alone or as the only item of a container.
+bool fitsPacket(qint64 body);
 
 // Several requests whose ids are written already, sent as one msgContainer.
 class RequestsContainer final : public Request {

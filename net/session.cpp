@@ -264,12 +264,20 @@ quint64 Session::sendRequest(const QSharedPointer<tl::core::RVLObject>& request,
         return 0;
     // A request that cannot be written (a required field left empty) is
     // refused here; on the connection thread it would end the program.
+    qint64 size = 0;
     try {
         if (request)
-            (void)request->byteSize();
+            size = request->byteSize();
     } catch (const RVException& e) {
         AppLog::instance()->msgv(kCategory, AppLog::Critical, true, LogNormal,
                                  "sendRequest() unable to write request:", e.what());
+        return 0;
+    }
+    // The server drops the connection on a packet above its limit, and the
+    // request would go out again on every new one.
+    if (!fitsPacket(size)) {
+        AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
+                                 "sendRequest() request too large for a packet:", size);
         return 0;
     }
     const quint64 id = nextRequestId();

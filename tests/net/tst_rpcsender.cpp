@@ -54,6 +54,7 @@ private slots:
     void organizationRequest();
     void nullContext();
     void unwritableRequest();
+    void tooLargeForAPacket();
     void stoppedService();
     void nullCallback();
     void cancel();
@@ -220,6 +221,34 @@ void TestRpcSender::unwritableRequest()
     QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs, QList<quint64>{7}, kWait);
     QVERIFY(
         rpc_->rig.sessions->items(tl::account::TLPUpdateAccountNotifySettings::kTypeId).isEmpty());
+}
+
+// A request that no packet can carry, its organisation envelope included:
+// refused at once with code 3 before send returns; the connection goes on.
+void TestRpcSender::tooLargeForAPacket()
+{
+    const QString token(300000, QLatin1Char('t'));
+    TestOrganization organization(4242, token);
+    LogRecorder log;
+    TestSender sender;
+    sender.context = &organization;
+    QList<int> errors;
+    // Fits alone, not with the envelope and its token.
+    crv::AbstractAsyncOp op = sender.send(
+        QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+            tl::core::TLlong(7), tl::core::TLint(0), tl::core::TLstring(std::string(800000, 'p'))),
+        crv::rpc::RpcCallbackEx<tl::RVLVoid>::create(
+            nullptr, [&](const crv::Error& error) { errors.append(error.code()); }),
+        RequestOptions{});
+    QCOMPARE(errors, QList<int>{3});
+    QCOMPARE(log.count("ERROR - net::session - sendRequest() request too large for a packet:"), 1);
+    QVERIFY(op.isFinished());
+    QVERIFY(!sender.hasPendingRequests());
+    Outcome outcome;
+    sender.send(ping(8), outcome.callback(), RequestOptions{});
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.pongs, QList<quint64>{8}, kWait);
+    QVERIFY(rpc_->rig.sessions->items(kInvokeInOrganization).isEmpty());
+    QCOMPARE(rpc_->rig.server.connectionCount(), 1);
 }
 
 void TestRpcSender::stoppedService()

@@ -171,6 +171,9 @@ private slots:
     void sentWhileChecksStoppedTimesOut();
     void timeOutStartsWhenTheBytesArrive_data();
     void timeOutStartsWhenTheBytesArrive();
+    void requestLargerThanAPacket_data();
+    void requestLargerThanAPacket();
+    void containerKeptBelowThePacketLimit();
     void sendingLimit_data();
     void sendingLimit();
     void floodPause_data();
@@ -464,6 +467,68 @@ void TestSession::timeOutStartsWhenTheBytesArrive()
     QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
     QCOMPARE(callback->errors, QList<int>());
     QCOMPARE(rig_->sessions->items(tl::storage::TLPSaveFilePart::kTypeId).size(), 1);
+}
+
+void TestSession::requestLargerThanAPacket_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("sent");
+    // The default limit is 1038336 bytes for the whole packet.
+    QTest::newRow("just below the limit") << 1037000 << true;
+    QTest::newRow("just above the limit") << 1038400 << false;
+    QTest::newRow("far above the limit") << 3000000 << false;
+}
+
+// A request that no packet can carry is refused at once instead of being
+// sent: the server would drop the connection on it, and on every new one.
+void TestSession::requestLargerThanAPacket()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, sent);
+    QVERIFY(connectSession());
+    const int connections = rig_->server.connectionCount();
+    const qsizetype states = rig_->states->size();
+    auto part = QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+        tl::core::TLlong(7), tl::core::TLint(0), tl::core::TLstring(std::string(bytes, 'p')));
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    LogRecorder log;
+    const quint64 id = rig_->session->sendRequest(part, callback, 5000, 3);
+    QCOMPARE(id != 0, sent);
+    auto pingback = QSharedPointer<RecordingCallback>::create();
+    QVERIFY(rig_->session->sendRequest(testPing(1), pingback, 5000, 3) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pingback->results, 1, kWait);
+    if (sent)
+        QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
+    else
+        QCOMPARE(log.count(QStringLiteral("request too large for a packet:")), 1);
+    QCOMPARE(callback->errors, QList<int>());
+    QCOMPARE(rig_->sessions->items(tl::storage::TLPSaveFilePart::kTypeId).size(), sent ? 1 : 0);
+    QCOMPARE(rig_->states->size(), states);
+    QCOMPARE(rig_->server.connectionCount(), connections);
+}
+
+// Requests that fit a packet one by one but not all together go out in
+// several packets, each below the limit.
+void TestSession::containerKeptBelowThePacketLimit()
+{
+    // Queued before the connection is up, they are all taken in one pass.
+    rig_->startSession();
+    QList<QSharedPointer<RecordingCallback>> callbacks;
+    for (int i = 0; i < 3; ++i) {
+        auto part = QSharedPointer<tl::storage::TLPSaveFilePart>::create(
+            tl::core::TLlong(7), tl::core::TLint(i), tl::core::TLstring(std::string(400000, 'p')));
+        callbacks.append(QSharedPointer<RecordingCallback>::create());
+        QVERIFY(rig_->session->sendRequest(part, callbacks.last(), 5000, 3) != 0);
+    }
+    QVERIFY(rig_->session->sendRequest(testPing(1), {}, 5000, 3) != 0);
+    for (const auto& callback : std::as_const(callbacks)) {
+        QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
+        QCOMPARE(callback->errors, QList<int>());
+    }
+    QCOMPARE(rig_->sessions->items(tl::storage::TLPSaveFilePart::kTypeId).size(), 3);
+    QVERIFY(!rig_->reached(crv::net::Disconnected));
+    QVERIFY(!rig_->reached(crv::net::Reconnecting));
+    QCOMPARE(rig_->server.connectionCount(), 1);
 }
 
 void TestSession::sendingLimit_data()
