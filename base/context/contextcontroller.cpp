@@ -390,11 +390,15 @@ bool ContextController::resendMessage(HistoryMessage* message)
         inputMedia = media->toInputMedia();
     const auto body = content(message->text(), inputMedia);
 
+    // A copy goes again only with its source conversation and the id it had
+    // there; neither is ever guessed.
+    if (message->isForwarded() &&
+        (!known || !record.forwardedFrom || record.forwardedMessageId == 0))
+        return false;
+    // Cleared before the send: a request refused at once marks it failed again.
+    message->setFailed(false);
+    showSendState(message);
     if (message->isForwarded()) {
-        // A copy goes again only with its source conversation and the id it
-        // had there; neither is ever guessed.
-        if (!known || !record.forwardedFrom || record.forwardedMessageId == 0)
-            return false;
         sendForward(record.forwardedFrom, target, {record.forwardedMessageId},
                     {quint64(record.randomId)});
     } else {
@@ -405,8 +409,6 @@ bool ContextController::resendMessage(HistoryMessage* message)
         else
             sendPlain(target, body, randomId);
     }
-    message->setFailed(false);
-    showSendState(message);
     context()->notifyMessageSent(target);
     return true;
 }

@@ -144,6 +144,7 @@ private slots:
     void timeoutKeepsTheRecordForResend();
     void lastingErrorDropsTheRecord();
     void failedMarkReachesTheChatRow();
+    void messageTooLargeForAPacketFails();
     void failedMessageComesBackWithItsHistory();
     void alreadyProcessedReseeds();
     void imageFormatShownOnSendOnly();
@@ -537,6 +538,35 @@ void TestContextController::failedMarkReachesTheChatRow()
     QTRY_VERIFY_WITH_TIMEOUT(rowUpdates() >= 1, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).size(), 2,
                               kWait);
+}
+
+// A message that no packet can carry (here a contact card; a photo's caption
+// has no limit either) is not sent: it is marked failed at once, and again
+// when it is resent; the connection carries on.
+void TestContextController::messageTooLargeForAPacketFails()
+{
+    crv::base::RVUser* user = friendUser();
+    QVERIFY(sendOne("before"));
+    const int connections = rig_.service.server.connectionCount();
+    LogRecorder log;
+    crv::base::HistoryBaseMessage* filed =
+        rig_.controller()->createPendingMessage(user, "card", contactMedia());
+    QVERIFY(filed);
+    QVERIFY(rig_.controller()->sendMediaMessage(filed,
+                                                inputContact(QString(1100000, QLatin1Char('1')))));
+    HistoryMessage* message = filed->toHistoryMessage();
+    QVERIFY(message);
+    QVERIFY(message->isFailed());
+    QCOMPARE(log.count("ERROR - context::controller - TLPSendMessage Error::RpcCallFailed"), 1);
+
+    QVERIFY(rig_.controller()->resendMessage(message));
+    QVERIFY(message->isFailed());
+    QCOMPARE(log.count("ERROR - context::controller - TLPSendMessage Error::RpcCallFailed"), 2);
+
+    QVERIFY(sendOne("after"));
+    QCOMPARE(rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).size(), 2);
+    QCOMPARE(rig_.service.server.connectionCount(), connections);
+    QVERIFY(rig_.facade.shown.isEmpty());
 }
 
 // A message refused for good stays in its conversation: when the list is
