@@ -228,7 +228,8 @@ bool ContextController::sendMessage(const PeerId& peer, const QString& text,
     HistoryMessage* message = filed ? filed->toHistoryMessage() : nullptr;
     if (!message)
         return false;
-    const quint64 randomId = registerSent(message, nullptr, 0);
+    // A card or place sent here goes again with it on a resend.
+    const quint64 randomId = registerSent(message, nullptr, 0, inputMedia);
     sendPlain(target, content(text, inputMedia), randomId);
     context()->notifyMessageSent(target);
     return true;
@@ -268,7 +269,7 @@ void ContextController::sendMessageReply(const PeerId& peer, qint32 replyToId, c
     HistoryMessage* message = filed ? filed->toHistoryMessage() : nullptr;
     if (!message)
         return;
-    const quint64 randomId = registerSent(message, nullptr, 0);
+    const quint64 randomId = registerSent(message, nullptr, 0, inputMedia);
     sendReply(target, replyToId, content(text, inputMedia), randomId);
     context()->notifyMessageSent(target);
 }

@@ -142,6 +142,7 @@ private slots:
     void contactCard();
     void contactCardToReadOnlyLogsFailure();
     void timeoutKeepsTheRecordForResend();
+    void resentContactCardKeepsTheCard();
     void lastingErrorDropsTheRecord();
     void failedMarkReachesTheChatRow();
     void messageTooLargeForAPacketFails();
@@ -469,6 +470,34 @@ void TestContextController::timeoutKeepsTheRecordForResend()
         rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).last());
     QCOMPARE(again->randomId.value, randomId);
     QVERIFY(rig_.facade.shown.isEmpty());
+}
+
+// A contact card whose send failed goes again as the card, not as its
+// empty text.
+void TestContextController::resentContactCardKeepsTheCard()
+{
+    friendUser();
+    crv::base::RVUser* card = rig_.addUser(43, "15550043", true);
+    rig_.shrinkTimeouts();
+    rig_.silence(tl::messages::TLPSendMessage::kTypeId);
+    rig_.controller()->sendContact(kFriendPeer, card->peerId());
+    const auto sent = rig_.model()->sentMessages(kFriendPeer);
+    QCOMPARE(sent.size(), 1);
+    HistoryMessage* message = sent.first().message;
+    QVERIFY(message);
+    QTRY_VERIFY_WITH_TIMEOUT(message->isFailed(), kWait);
+
+    rig_.answerDefault(tl::messages::TLPSendMessage::kTypeId);
+    QVERIFY(rig_.controller()->resendMessage(message));
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).size(), 2,
+                              kWait);
+    auto again = requestOf<tl::messages::TLPSendMessage>(
+        rig_.arrivals(tl::messages::TLPSendMessage::kTypeId).last());
+    auto* content = dynamic_cast<tl::messages::TL_inputMessageContentMedia*>(again->content.data());
+    QVERIFY(content);
+    auto* media = dynamic_cast<tl::TL_inputMediaContact*>(content->media.data());
+    QVERIFY(media);
+    QCOMPARE(crv::base::fromTLstring(media->phoneNumber), QStringLiteral("+15550043"));
 }
 
 void TestContextController::lastingErrorDropsTheRecord()
