@@ -48,11 +48,8 @@ void ReplyBody::onMetaData()
     limit_ = length;
 }
 
-void ReplyBody::onError()
+void ReplyBody::abortLater()
 {
-    // A content encoding that inflates too far is reported as an error, but
-    // the reply is left running without an end; the abort finishes it and
-    // keeps that first error.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -60,6 +57,14 @@ void ReplyBody::onError()
                 reply_->abort();
         },
         Qt::QueuedConnection);
+}
+
+void ReplyBody::onError()
+{
+    // A content encoding that inflates too far is reported as an error, but
+    // the reply is left running without an end; the abort finishes it and
+    // keeps that first error.
+    abortLater();
 }
 
 void ReplyBody::readAvailable()
@@ -91,13 +96,7 @@ void ReplyBody::fail()
     data_.squeeze();
     // In a later turn, so that no caller's handler runs inside a read; the
     // reply's buffer stays full until then and no more is taken in.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (reply_->isRunning())
-                reply_->abort();
-        },
-        Qt::QueuedConnection);
+    abortLater();
 }
 
 }  // namespace crv::net

@@ -43,6 +43,8 @@ public:
 private:
     void onMetaData();
     void onError();
+    // Aborts the reply in the next turn of the event loop, if it still runs.
+    void abortLater();
     void readAvailable();
     void fail();
 
