@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -132,8 +133,10 @@ void CallVideoLayout::layout(const QRect& area)
     for (const QList<VideoWidget*>& row : rows) {
         QList<int> widths;
         if (singleRow_) {
+            // No wider than the area, or a very wide stream's tile would
+            // never be shown whole.
             for (VideoWidget* tile : row)
-                widths.append(roundHalfAway(ratioOf(tile) * t));
+                widths.append(std::min(w - s, roundHalfAway(ratioOf(tile) * t)));
         } else {
             int sum = 0;
             for (VideoWidget* tile : row) {

@@ -7,6 +7,7 @@
 #include "tests/gui/callscreens/videofeed.h"
 #include "tests/gui/support/guitest.h"
 
+#include <QSet>
 #include <QTest>
 #include <QWidget>
 
@@ -219,6 +220,67 @@ private slots:
         rig.layout->scrollLeft();
         clock.advance(210);
         QCOMPARE(rig.layout->scrollOffset(), 4 + 1034 - 500);
+    }
+
+    void extremeShapes_data()
+    {
+        QTest::addColumn<bool>("singleRow");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("row") << true << QRect(80, 0, 1000, 130);
+        QTest::newRow("grid") << false << QRect(0, 0, 1200, 800);
+    }
+    // Streams of extreme shapes, portrait, 4K and very wide ones: every shown
+    // tile lies wholly in the area without overlapping another, and
+    // scrolling the row to its end and back ends.
+    void extremeShapes()
+    {
+        QFETCH(bool, singleRow);
+        QFETCH(QRect, area);
+        guitest::FakeAnimationClock clock;
+        Rig rig;
+        for (const QSize shape : {QSize(32, 3072), QSize(4096, 32), QSize(480, 854),
+                                  QSize(3840, 2160), QSize(640, 480)})
+            rig.add(shape);
+        QTRY_VERIFY(rig.ready());
+        rig.make(singleRow, area);
+        QSet<VideoWidget*> seen;
+        const auto check = [&] {
+            QList<QRect> shown;
+            for (VideoWidget* tile : rig.tiles) {
+                if (tile->isHidden())
+                    continue;
+                seen.insert(tile);
+                const QRect r = rig.placed(int(rig.tiles.indexOf(tile)));
+                if (!area.contains(r))
+                    return false;
+                for (const QRect& other : shown)
+                    if (other.intersects(r))
+                        return false;
+                shown.append(r);
+            }
+            return !shown.isEmpty();
+        };
+        QVERIFY(check());
+        if (!singleRow) {
+            for (VideoWidget* tile : rig.tiles)
+                QVERIFY(!tile->isHidden());
+            return;
+        }
+        int steps = 0;
+        while (rig.layout->canScrollRight() && steps++ < 10) {
+            rig.layout->scrollRight();
+            clock.advance(210);
+            QVERIFY(check());
+        }
+        QVERIFY(!rig.layout->canScrollRight());
+        QCOMPARE(seen.size(), rig.tiles.size());
+        steps = 0;
+        while (rig.layout->canScrollLeft() && steps++ < 10) {
+            rig.layout->scrollLeft();
+            clock.advance(210);
+            QVERIFY(check());
+        }
+        QVERIFY(!rig.layout->canScrollLeft());
     }
 
     void central_data()
