@@ -14,7 +14,9 @@
 // "callid <id>" lines on standard output. With "selfUser" in the set-up the
 // model holds that own user; with "errorLines" true every ERROR log line goes
 // out too, as "error <line>". With "camera": "<rrggbb>" the only capture
-// device is a generated camera sending 640 x 480 frames of that colour.
+// device is a generated camera sending 640 x 480 frames of that colour;
+// "picture <width> <height> <rotation>" then has it send frames of that size
+// and rotation (it prints the line back).
 
 #include <QApplication>
 #include <QByteArray>
@@ -155,6 +157,7 @@ private:
             picture.left = colour;
             picture.right = colour;
             callscreenstest::setCameraPicture(picture);
+            cameraPicture_ = picture;
             generatedCamera_ = callscreenstest::initializeLibrary();
             if (!generatedCamera_) {
                 say("failed camera");
@@ -283,6 +286,14 @@ private:
             calls->switchCamera();
             say("camera " +
                 QByteArray(calls->callEntity()->testFlags(crv::CameraMuted) ? "off" : "on"));
+        } else if (words.first() == "picture" && words.size() == 4 && generatedCamera_) {
+            // The generated camera's frames from the next one on.
+            callscreenstest::Picture picture = cameraPicture_;
+            picture.width = words[1].toInt();
+            picture.height = words[2].toInt();
+            picture.rotation = words[3].toInt();
+            callscreenstest::setCameraFrames(picture);
+            say("picture " + words[1] + " " + words[2] + " " + words[3]);
         } else if (words.first() == "videos") {
             calls->subscribeVideos();
         } else if (words.first() == "substream" && words.size() == 3) {
@@ -387,6 +398,7 @@ private:
     QString token_;
     bool setUp_ = false;
     bool generatedCamera_ = false;
+    callscreenstest::Picture cameraPicture_;
     bool finished_ = false;
 };
 

@@ -64,6 +64,7 @@ private slots:
     void cleanup() { endBridgeTest(); }
 
     void oneSubscriptionGetsTheHighSubstream();
+    void streamChangesShapeMidCall();
     void sharedScreenWithTheCameraOff_data();
     void sharedScreenWithTheCameraOff();
 
@@ -134,6 +135,93 @@ void TestCallVideoSurfaceConference::oneSubscriptionGetsTheHighSubstream()
                              kWait);
     for (const QString& line : bridge_->mediaLog())
         QVERIFY2(!line.startsWith(QLatin1String("error")), qPrintable(line));
+}
+
+// The published camera changes its size and rotation during the call: the
+// lone remote tile keeps filling the surface and letterboxes each new shape
+// upright in its middle, over the background outside the picture.
+void TestCallVideoSurfaceConference::streamChangesShapeMidCall()
+{
+    bridge_->setNextCallId(kCallId + 3);
+    crv::base::ConferenceCall* conference = nullptr;
+    startConference(conference);
+    if (QTest::currentTestFailed())
+        return;
+    const auto restore = qScopeGuard([] {
+        callscreenstest::setCameraPicture({});
+        crv::gui::videoTileTimings() = crv::gui::VideoTileTimings();
+    });
+    // Frames missing for a second make a tile weak.
+    crv::gui::videoTileTimings().weakConnectionMs = 1000;
+    if (call()->testFlags(crv::CameraMuted))
+        manager()->switchCamera();
+    QTRY_VERIFY_WITH_TIMEOUT(conference->selfParticipant()->isVideoPublished(), kWait);
+    CallVideoSurface surface(nullptr, QSize(160, 120), Color(16, 16, 16, 255));
+    surface.resize(800, 600);
+    surface.show();
+    surface.activate();
+    signalling()->sendConferenceCallSubscribeVideo(kSelf);
+    QTRY_COMPARE_WITH_TIMEOUT(surface.remoteVideoCount(), 1, kWait);
+    VideoWidget* tile = surface.remoteVideos().first();
+    QTRY_VERIFY_WITH_TIMEOUT(tile->hasVideo() && tile->state() == VideoWidget::Active, kWait);
+
+    struct Step {
+        int width, height, rotation;
+        // Where the sent picture's red (left) half shows: l, r, t or b.
+        char red;
+    };
+    const QList<Step> steps = {
+        {480, 854, 0, 'l'},   {640, 480, 90, 't'},  {640, 480, 180, 'r'},
+        {1920, 1080, 0, 'l'}, {640, 480, 270, 'b'}, {3840, 2160, 0, 'l'},
+    };
+    for (const Step& step : steps) {
+        const QString what =
+            QStringLiteral("%1x%2 turned %3").arg(step.width).arg(step.height).arg(step.rotation);
+        callscreenstest::setCameraFrames(
+            {step.width, step.height, 0xFF0000, 0x0000FF, step.rotation});
+        const bool turned = step.rotation % 180 != 0;
+        const QSize upright =
+            turned ? QSize(step.height, step.width) : QSize(step.width, step.height);
+        const double aspect = double(upright.width()) / upright.height();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            tile->videoSize().height() > 0 &&
+                std::abs(double(tile->videoSize().width()) / tile->videoSize().height() - aspect) <
+                    0.02,
+            qPrintable(what), kWait);
+        QTRY_COMPARE(tile->geometry(), QRect(0, 0, 800, 600));
+        const QSize shown = upright.scaled(QSize(800, 600), Qt::KeepAspectRatio);
+        const QRect place(QPoint((800 - shown.width()) / 2, (600 - shown.height()) / 2), shown);
+        const QPoint c = place.center();
+        const QPoint off = step.red == 'l'   ? QPoint(-shown.width() / 4, 0)
+                           : step.red == 'r' ? QPoint(shown.width() / 4, 0)
+                           : step.red == 't' ? QPoint(0, -shown.height() / 4)
+                                             : QPoint(0, shown.height() / 4);
+        QTRY_VERIFY2_WITH_TIMEOUT(guitest::pixelAt(&surface, c + off).red() > 200 &&
+                                      guitest::pixelAt(&surface, c - off).blue() > 200,
+                                  qPrintable(what), kWait);
+        // Outside the picture: the tile's background.
+        const QPoint outside = shown.width() < 790 ? QPoint(2, 300) : QPoint(400, 2);
+        if (shown.width() < 790 || shown.height() < 590)
+            QCOMPARE(guitest::pixelAt(&surface, outside), QColor(16, 16, 16));
+    }
+    guitest::saveScreenshot(&surface, QStringLiteral("conference-changing-shape"));
+
+    // The stream stops and starts again: weak meanwhile, with the tile in
+    // its place and the last picture under the caption, then active again.
+    callscreenstest::setCameraFrames({0, 0, 0, 0, 0});
+    QTRY_COMPARE_WITH_TIMEOUT(tile->state(), VideoWidget::WeakConnection, kWait);
+    QVERIFY(tile->hasVideo());
+    QCOMPARE(tile->geometry(), QRect(0, 0, 800, 600));
+    callscreenstest::setCameraFrames({});
+    QTRY_COMPARE_WITH_TIMEOUT(tile->state(), VideoWidget::Active, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(guitest::pixelAt(&surface, QPoint(200, 300)).red() > 200 &&
+                                 guitest::pixelAt(&surface, QPoint(600, 300)).blue() > 200,
+                             kWait);
+
+    surface.deactivate();
+    manager()->dropCall(crv::DropForAll);
+    QTRY_VERIFY_WITH_TIMEOUT(bridge_->mediaLog().contains(QString("destroyed %1").arg(kCallId + 3)),
+                             kWait);
 }
 
 void TestCallVideoSurfaceConference::sharedScreenWithTheCameraOff_data()

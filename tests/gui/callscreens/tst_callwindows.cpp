@@ -200,6 +200,8 @@ private slots:
     void moreMenuLeavesFloatingWindow();
     void fullScreenChatOpensMainWindow();
     void fullScreenBarHidesOverTallVideo();
+    void remoteStreamChangesShape_data();
+    void remoteStreamChangesShape();
     void whiteboardReopensInPlace();
     void whiteboardAboveFullScreenCall();
     // Last: it empties the organisation's model.
@@ -756,6 +758,68 @@ void TestCallWindows::fullScreenBarHidesOverTallVideo()
     QTest::mouseMove(body, QPoint(body->width() / 2, ph));
     QTRY_COMPARE_WITH_TIMEOUT(body->panelHeightValue(), 0, kWait);
     emit rig_.manager()->rendererChanged(nullptr, crv::voxalin::RemoteVideo);
+}
+
+void TestCallWindows::remoteStreamChangesShape_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("floating") << int(gm::Floating);
+    QTest::newRow("full screen") << int(gm::FullScreen);
+}
+
+// The other side's stream changes size, shape and rotation during the call:
+// the window keeps its size, and the remote tile stays in the surface,
+// centred, with the picture's aspect; sizes the tile does not accept leave
+// the last picture's size.
+void TestCallWindows::remoteStreamChangesShape()
+{
+    QFETCH(int, mode);
+    rig_.enter(Situation{});
+    crv::UiFacadeImpl* facade = rig_.facade();
+    facade->setCallGuiMode(mode);
+    QPointer<CallWindow> window = facade->callWindow();
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+    gm::CallWidget* body = window->body();
+    gm::CallVideoSurface* surface = body->videoSurface();
+    callscreenstest::FrameFeed feed(callscreenstest::Picture{}, 0);
+    feed.sendFrame();
+    emit rig_.manager()->rendererChanged(feed.renderer(), crv::voxalin::RemoteVideo);
+    const auto done = qScopeGuard(
+        [this] { emit rig_.manager()->rendererChanged(nullptr, crv::voxalin::RemoteVideo); });
+    feed.sendFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(surface->remoteVideo(gm::CallVideoSurface::kOneToOne) &&
+                                 surface->remoteVideo(gm::CallVideoSurface::kOneToOne)->hasVideo(),
+                             kWait);
+    gm::VideoWidget* tile = surface->remoteVideo(gm::CallVideoSurface::kOneToOne);
+    const QSize windowSize = window->size();
+    struct Step {
+        int width, height, rotation;
+        QSize upright;
+    };
+    const QList<Step> steps = {
+        {640, 480, 0, QSize(640, 480)},     {1920, 1080, 0, QSize(1920, 1080)},
+        {320, 240, 0, QSize(320, 240)},     {480, 854, 0, QSize(480, 854)},
+        {640, 480, 90, QSize(480, 640)},    {640, 480, 270, QSize(480, 640)},
+        {3840, 2160, 0, QSize(3840, 2160)}, {32, 3072, 0, QSize(32, 3072)},
+        {4096, 32, 0, QSize(4096, 32)},     {1, 1000, 0, QSize(4096, 32)},
+        {4000, 16, 0, QSize(4096, 32)},     {640, 480, 180, QSize(640, 480)},
+    };
+    for (const Step& step : steps) {
+        const QString what =
+            QStringLiteral("%1x%2 turned %3").arg(step.width).arg(step.height).arg(step.rotation);
+        feed.setPicture({step.width, step.height, 0xFF0000, 0x0000FF, step.rotation});
+        feed.sendFrame();
+        QTRY_VERIFY2(tile->videoSize() == step.upright, qPrintable(what));
+        QTRY_VERIFY2(tile->isVisible() && surface->rect().contains(tile->geometry()),
+                     qPrintable(what));
+        const QPoint middle = tile->geometry().center();
+        QVERIFY2(std::abs(middle.x() - surface->rect().center().x()) <= 1 &&
+                     std::abs(middle.y() - surface->rect().center().y()) <= 1,
+                 qPrintable(what));
+        QCOMPARE(window->size(), windowSize);
+        QVERIFY(!window->grab().isNull());
+    }
 }
 
 // The whiteboard, closed and opened again for sharing, comes back where the

@@ -44,6 +44,21 @@ bool isGreen(QColor c)
     return c.green() > 200 && c.red() < 70 && c.blue() < 70;
 }
 
+// The sent picture is red on its left half and blue on its right: true when
+// the red half shows at `red` of `place` (l, r, t or b) and the blue one
+// opposite.
+bool showsRedAt(const QImage& shot, const QRect& place, char red)
+{
+    const QPoint c = place.center();
+    const int dx = place.width() / 4;
+    const int dy = place.height() / 4;
+    const QPoint redAt = red == 'l'   ? c - QPoint(dx, 0)
+                         : red == 'r' ? c + QPoint(dx, 0)
+                         : red == 't' ? c - QPoint(0, dy)
+                                      : c + QPoint(0, dy);
+    return isRed(shot.pixelColor(redAt)) && isBlue(shot.pixelColor(c + (c - redAt)));
+}
+
 // A tile that shows its renderer from the first frame on.
 void showVideo(VideoWidget& tile, const crv::voxalin::VideoRendererPtr& renderer)
 {
@@ -93,6 +108,9 @@ private slots:
     void pictureIntoImage();
     void hover();
     void geometryAnimated();
+    void streamChangesShape_data();
+    void streamChangesShape();
+    void remoteStreamChangesShape();
 
 private:
     std::unique_ptr<CameraPair> pair_;
@@ -471,6 +489,114 @@ void TestVideoWidget::geometryAnimated()
     QVERIFY(done);
     QCOMPARE(tile.pos(), QPoint(5, 6));
     QCOMPARE(tile.maximumVideoSize(), QSize(80, 60));
+}
+
+void TestVideoWidget::streamChangesShape_data()
+{
+    // One remote stream whose frames change size and rotation: the tile's
+    // size after each, and where the left (red) half of the sent picture
+    // shows: l(eft), r(ight), t(op), b(ottom).
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<bool>("screen");
+    QTest::newRow("own aspect") << false << false;
+    QTest::newRow("letterboxed") << true << false;
+    QTest::newRow("screen over camera") << false << true;
+    QTest::newRow("screen over camera, letterboxed") << true << true;
+}
+
+void TestVideoWidget::streamChangesShape()
+{
+    QFETCH(bool, fixed);
+    QFETCH(bool, screen);
+    struct Step {
+        int width, height, rotation;
+        QSize tile;
+        char red;
+    };
+    const QSize box(640, 360);
+    const QList<Step> steps = {
+        {640, 480, 0, QSize(480, 360), 'l'},
+        {1920, 1080, 0, QSize(640, 360), 'l'},
+        {320, 240, 0, QSize(480, 360), 'l'},
+        {480, 854, 0, QSize(202, 360), 'l'},
+        {640, 480, 90, QSize(270, 360), 't'},
+        {640, 480, 180, QSize(480, 360), 'r'},
+        {640, 480, 270, QSize(270, 360), 'b'},
+        {3840, 2160, 0, QSize(640, 360), 'l'},
+        {32, 3072, 0, QSize(3, 360), 0},
+        {4096, 32, 0, QSize(640, 5), 0},
+        // Not accepted sizes: the previous one stays.
+        {1, 1000, 0, QSize(640, 5), 0},
+        {4000, 16, 0, QSize(640, 5), 0},
+        {640, 480, 0, QSize(480, 360), 'l'},
+    };
+    FrameFeed feed(Picture{}, 0);
+    // A shared screen of these shapes takes the tile; the camera goes into
+    // the corner.
+    FrameFeed camera(Picture{640, 480, 0x00FF00, 0x00FF00}, 0);
+    VideoWidget tile(nullptr, tsubscriptionid(3), kBackground, Color(Qt::white),
+                     VideoWidget::Upscale | VideoWidget::Rounded);
+    tile.setMaximumVideoSize(box, fixed);
+    if (screen) {
+        camera.sendFrame();
+        showVideo(tile, camera.renderer());
+        tile.setIgnoreDesktopRendererSize(false);
+        tile.setDesktopRenderer(feed.renderer());
+    } else {
+        showVideo(tile, feed.renderer());
+    }
+    for (const Step& step : steps) {
+        const QString what =
+            QStringLiteral("%1x%2 turned %3").arg(step.width).arg(step.height).arg(step.rotation);
+        feed.setPicture(Picture{step.width, step.height, 0xFF0000, 0x0000FF, step.rotation});
+        feed.sendFrame();
+        QTRY_COMPARE(tile.state(), VideoWidget::Active);
+        const QSize expected = fixed ? box : step.tile;
+        QTRY_VERIFY2(tile.size() == expected, qPrintable(what));
+        const QImage shot = grabTile(tile);
+        QCOMPARE(shot.size(), expected);
+        if (!step.red)
+            continue;
+        // The picture's place inside the tile.
+        const QRect place(QPoint((expected.width() - step.tile.width()) / 2,
+                                 (expected.height() - step.tile.height()) / 2),
+                          step.tile);
+        QVERIFY2(showsRedAt(shot, place, step.red), qPrintable(what));
+    }
+}
+
+void TestVideoWidget::remoteStreamChangesShape()
+{
+    struct Step {
+        int width, height, rotation;
+        char red;
+    };
+    const QList<Step> steps = {
+        {1920, 1080, 0, 'l'}, {320, 240, 0, 'l'},   {480, 854, 0, 'l'},   {640, 480, 90, 't'},
+        {640, 480, 180, 'r'}, {640, 480, 270, 'b'}, {3840, 2160, 0, 'l'}, {640, 480, 0, 'l'},
+    };
+    VideoWidget tile(nullptr, tsubscriptionid(3), kBackground, Color(Qt::white),
+                     VideoWidget::Upscale | VideoWidget::Rounded);
+    tile.setMaximumVideoSize(QSize(640, 360), false);
+    showVideo(tile, pair_->remote());
+    for (const Step& step : steps) {
+        callscreenstest::setCameraFrames(
+            Picture{step.width, step.height, 0xFF0000, 0x0000FF, step.rotation});
+        const bool turned = step.rotation % 180 != 0;
+        const double aspect =
+            turned ? double(step.height) / step.width : double(step.width) / step.height;
+        const auto shaped = [&] {
+            const QSize v = tile.videoSize();
+            return v.height() > 0 && std::abs(double(v.width()) / v.height() - aspect) < 0.02;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shaped(), 20000);
+        const QString what =
+            QStringLiteral("%1x%2 turned %3").arg(step.width).arg(step.height).arg(step.rotation);
+        const QSize expected = tile.videoSize().scaled(QSize(640, 360), Qt::KeepAspectRatio);
+        QTRY_VERIFY2(tile.size() == expected, qPrintable(what));
+        QTRY_VERIFY2(showsRedAt(grabTile(tile), tile.rect(), step.red), qPrintable(what));
+    }
+    callscreenstest::setCameraFrames(Picture{});
 }
 
 BRIVOLA_GUI_TEST_MAIN(TestVideoWidget)

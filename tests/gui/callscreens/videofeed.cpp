@@ -70,6 +70,7 @@ webrtc::VideoFrame makeFrame(const Picture& picture)
     return webrtc::VideoFrame::Builder()
         .set_video_frame_buffer(buffer)
         .set_timestamp_us(rtc::TimeMicros())
+        .set_rotation(webrtc::VideoRotation(picture.rotation))
         .build();
 }
 
@@ -117,6 +118,8 @@ private:
 // only, and a module that sends the set picture.
 std::mutex gCameraMutex;
 Picture gCameraPicture;
+// Set by setCameraFrames: running cameras send gCameraPicture as it is.
+bool gCameraLive = false;
 
 class CameraInfo : public voxtest::FakeDeviceInfo {
 public:
@@ -144,7 +147,15 @@ public:
         picture.width = capability.width;
         picture.height = capability.height;
         ticker_.start(std::max(1, capability.maxFPS), [this, picture] {
-            const webrtc::VideoFrame frame = makeFrame(picture);
+            Picture sent = picture;
+            {
+                std::lock_guard lock(gCameraMutex);
+                if (gCameraLive)
+                    sent = gCameraPicture;
+            }
+            if (sent.width <= 0 || sent.height <= 0)
+                return;
+            const webrtc::VideoFrame frame = makeFrame(sent);
             std::lock_guard lock(mutex_);
             if (sink_)
                 sink_->OnFrame(frame);
@@ -280,6 +291,14 @@ void setCameraPicture(const Picture& picture)
 {
     std::lock_guard lock(gCameraMutex);
     gCameraPicture = picture;
+    gCameraLive = false;
+}
+
+void setCameraFrames(const Picture& picture)
+{
+    std::lock_guard lock(gCameraMutex);
+    gCameraPicture = picture;
+    gCameraLive = true;
 }
 
 void cleanupLibrary()
@@ -289,11 +308,16 @@ void cleanupLibrary()
     destroyDeviceManager();
     destroyRtcManager();
     cameraBackendFactory = &platformCameraBackend;
+    {
+        std::lock_guard lock(gCameraMutex);
+        gCameraLive = false;
+    }
     rtc::CleanupSSL();
     setLogCallback(nullptr);
 }
 
 struct FrameFeed::Impl {
+    std::mutex mutex;
     Picture picture;
     std::shared_ptr<VideoRendererImpl> renderer;
     Ticker ticker;
@@ -319,7 +343,18 @@ VideoRendererPtr FrameFeed::renderer() const
 
 void FrameFeed::sendFrame()
 {
-    d->renderer->OnFrame(makeFrame(d->picture));
+    Picture picture;
+    {
+        std::lock_guard lock(d->mutex);
+        picture = d->picture;
+    }
+    d->renderer->OnFrame(makeFrame(picture));
+}
+
+void FrameFeed::setPicture(const Picture& picture)
+{
+    std::lock_guard lock(d->mutex);
+    d->picture = picture;
 }
 
 void FrameFeed::stop()
@@ -343,6 +378,7 @@ CameraPair::CameraPair(const Picture& picture, int fps) : d(std::make_unique<Imp
 {
     std::lock_guard lock(gCameraMutex);
     gCameraPicture = picture;
+    gCameraLive = false;
     d->fps = fps;
 }
 

@@ -23,10 +23,15 @@ struct Picture {
     int height = 480;
     uint32_t left = 0xFF0000;
     uint32_t right = 0x0000FF;
+    // Degrees the receiver turns the frame by (0, 90, 180, 270).
+    int rotation = 0;
 };
 
 // The picture the generated camera sends from its next capture on.
 void setCameraPicture(const Picture& picture);
+// The picture, size and rotation included, that a running generated camera
+// sends from its next frame on; a picture without pixels stops its frames.
+void setCameraFrames(const Picture& picture);
 
 // A renderer of the library that a thread feeds at `fps` (0: only sendFrame).
 class FrameFeed {
@@ -39,6 +44,8 @@ public:
     crv::voxalin::VideoRendererPtr renderer() const;
     // One frame delivered on the calling thread.
     void sendFrame();
+    // The picture of the frames from the next one on.
+    void setPicture(const Picture& picture);
     void stop();
 
 private:

@@ -9,6 +9,7 @@
 #include "tests/base/api/profilerig.h"
 #include "tests/gui/callscreens/callviewrig.h"
 #include "tests/gui/callscreens/peercallrig.h"
+#include "tests/gui/support/guitest.h"
 #include "tests/server/conferencebridge.h"
 #include "tests/support/janusrig.h"
 #include "tests/support/pulserig.h"
@@ -22,6 +23,7 @@
 #include "gui/callscreens/callpanelbutton.h"
 #include "gui/callscreens/callparticipantslist.h"
 #include "gui/callscreens/callvideosurface.h"
+#include "gui/callscreens/callwindow.h"
 #include "gui/callscreens/videowidget.h"
 #include "gui/chatview/callchatpanel.h"
 #include "gui/mainscreen/callscreen.h"
@@ -34,6 +36,8 @@
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <cmath>
 
 using callviewtest::CallViewRig;
 using crv::base::CallParticipantId;
@@ -68,8 +72,10 @@ private slots:
 
     void conferenceOnTheCallScreen();
     void gridViewButton();
+    void oneToOneVideoChangesShape();
 
 private:
+    bool startCameraPeer();
     crv::UiFacadeImpl* facade() const { return rig_.facade(); }
     CallScreen* callScreen() const
     {
@@ -80,6 +86,7 @@ private:
     CallViewRig rig_;
     peercalltest::PeerCall call_;
     callpeertest::PeerProcess cameraPeer_;
+    qint32 cameraPeerUser_ = 0;
     std::unique_ptr<testserver::ConferenceBridge> bridge_;
 };
 
@@ -118,6 +125,38 @@ void TestConferenceWindow::cleanupTestCase()
     crv::mmedia::uninitialize();
     pulse_.stop();
     janus_.stop();
+}
+
+// The second peer program, signed in with a generated green camera; once
+// per test program.
+bool TestConferenceWindow::startCameraPeer()
+{
+    if (cameraPeerUser_ != 0)
+        return true;
+    const qint32 org = dialogtest::kOrganization;
+    rig_.signIn->addAccount(QStringLiteral("+15550144"), kCameraAccount, {{org, 3}});
+    const QByteArray token = rig_.signIn->organizationToken(kCameraAccount, org);
+    rig_.updates->addToken(org, token);
+    QByteArray key(crv::base::AuthKey::kSize, Qt::Uninitialized);
+    crv::base::randomBytes(key.data(), int(key.size()));
+    rig_.signIn->signIn(rig_.service.server.registerKey(key), kCameraAccount);
+    const qint32 peerUser = rig_.signIn->userOf(kCameraAccount, org);
+    if (!rig_.model()->addUser(profiletest::personRecord(peerUser, 0x0a0b), false))
+        return false;
+    QJsonObject setUp =
+        callpeertest::peerSetUpFor(rig_.service, key, org, QString::fromLatin1(token),
+                                   rig_.model()->selfUserId(), QString(), QString());
+    setUp.insert("selfUser", peerUser);
+    setUp.insert("errorLines", true);
+    setUp.insert("camera", QStringLiteral("20c040"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
+    if (!cameraPeer_.start(QStringLiteral(BRIVOLA_CALLPEER), env, setUp)) {
+        qWarning("%s", cameraPeer_.lines().join(", ").constData());
+        return false;
+    }
+    cameraPeerUser_ = peerUser;
+    return true;
 }
 
 // The own conference takes the call screen with the participants section
@@ -173,26 +212,8 @@ void TestConferenceWindow::conferenceOnTheCallScreen()
 // central tile the button hides again.
 void TestConferenceWindow::gridViewButton()
 {
-    // The second peer program, signed in with a generated green camera.
-    const qint32 org = dialogtest::kOrganization;
-    rig_.signIn->addAccount(QStringLiteral("+15550144"), kCameraAccount, {{org, 3}});
-    const QByteArray token = rig_.signIn->organizationToken(kCameraAccount, org);
-    rig_.updates->addToken(org, token);
-    QByteArray key(crv::base::AuthKey::kSize, Qt::Uninitialized);
-    crv::base::randomBytes(key.data(), int(key.size()));
-    rig_.signIn->signIn(rig_.service.server.registerKey(key), kCameraAccount);
-    const qint32 peerUser = rig_.signIn->userOf(kCameraAccount, org);
-    QVERIFY(rig_.model()->addUser(profiletest::personRecord(peerUser, 0x0a0b), false));
-    QJsonObject setUp =
-        callpeertest::peerSetUpFor(rig_.service, key, org, QString::fromLatin1(token),
-                                   rig_.model()->selfUserId(), QString(), QString());
-    setUp.insert("selfUser", peerUser);
-    setUp.insert("errorLines", true);
-    setUp.insert("camera", QStringLiteral("20c040"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
-    QVERIFY2(cameraPeer_.start(QStringLiteral(BRIVOLA_CALLPEER), env, setUp),
-             cameraPeer_.lines().join(", ").constData());
+    QVERIFY(startCameraPeer());
+    const qint32 peerUser = cameraPeerUser_;
     auto peerLines = [this] { return cameraPeer_.lines().join(", "); };
 
     rig_.model()->findOrCreateChat(kGroupId);
@@ -327,12 +348,132 @@ void TestConferenceWindow::gridViewButton()
     QCOMPARE(conference->activeVideoCount(), 2);
     QVERIFY(dialogtest::DialogRig::save(rig_.window(), "conference_grid_view_grid"));
 
+    // The peer's camera changes shape: portrait, turned, 4K, very wide. The
+    // grid's cells keep their places and each tile letterboxes the new
+    // picture upright in its cell; a tile made central stays in the surface.
+    const QList<QRect> cells = {tiles[0]->geometry(), tiles[1]->geometry()};
+    struct Shape {
+        QByteArray command;
+        QSize upright;
+    };
+    const QList<Shape> shapes = {{"480 854 0", QSize(480, 854)},
+                                 {"640 480 90", QSize(480, 640)},
+                                 {"3840 2160 0", QSize(3840, 2160)},
+                                 {"1280 40 0", QSize(1280, 40)},
+                                 {"640 480 0", QSize(640, 480)}};
+    for (const Shape& shape : shapes) {
+        cameraPeer_.command("picture " + shape.command);
+        const double aspect = double(shape.upright.width()) / shape.upright.height();
+        auto shaped = [&] {
+            for (VideoWidget* tile : tiles) {
+                const QSize v = tile->videoSize();
+                if (v.height() <= 0 || std::abs(double(v.width()) / v.height() - aspect) > 0.05)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shaped(), shape.command.constData(), peercalltest::kCallWait);
+        for (int i = 0; i < 2; ++i) {
+            QTRY_COMPARE(tiles[i]->geometry(), cells[i]);
+            QVERIFY(surface->rect().contains(tiles[i]->geometry()));
+            // The camera's green in the middle of the cell.
+            QTRY_VERIFY2(guitest::pixelAt(tiles[i], tiles[i]->rect().center()).green() > 150,
+                         shape.command.constData());
+        }
+    }
+    VideoWidget* speaker = tiles[1];
+    cameraPeer_.command("picture 480 854 0");
+    QTRY_VERIFY_WITH_TIMEOUT(speaker->videoSize().width() < speaker->videoSize().height(),
+                             peercalltest::kCallWait);
+    QTest::mouseClick(speaker, Qt::LeftButton, {}, speaker->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 2, kWait);
+    QCOMPARE(surface->centralVideo(), speaker);
+    for (VideoWidget* tile : tiles)
+        QTRY_VERIFY(!tile->isVisible() || surface->rect().contains(tile->geometry()));
+    QVERIFY(dialogtest::DialogRig::save(rig_.window(), "conference_portrait_speaker"));
+
     // The regular conference goes on for the peer until it leaves too.
     rig_.manager()->dropCall(crv::DropForAll);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.call()->state(), qint32(crv::INACTIVE), kWait);
     cameraPeer_.command("drop");
     QTRY_COMPARE_WITH_TIMEOUT(cameraPeer_.state(), int(crv::INACTIVE), peercalltest::kCallWait);
     QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), int(gm::NoCallGui), kWait);
+    for (const QByteArray& line : cameraPeer_.lines())
+        QVERIFY2(!line.startsWith("failed"), line.constData());
+}
+
+// The camera peer calls one to one with its camera on and changes the
+// camera's shape during the call, in the main window, the floating window
+// and full screen: the remote tile stays whole in the surface, centred and
+// letterboxed, and the window keeps its size.
+void TestConferenceWindow::oneToOneVideoChangesShape()
+{
+    QVERIFY(startCameraPeer());
+    auto peerLines = [this] { return cameraPeer_.lines().join(", "); };
+    const auto hangUp = qScopeGuard([this] {
+        if (rig_.call()->state() != crv::INACTIVE)
+            rig_.manager()->dropCall();
+        static_cast<void>(
+            QTest::qWaitFor([this] { return cameraPeer_.state() <= 0; }, peercalltest::kCallWait));
+        cameraPeer_.command("picture 640 480 0");
+    });
+    cameraPeer_.clearLines();
+    cameraPeer_.command("call " + QByteArray::number(rig_.model()->selfUserId()) + " audio");
+    QTRY_VERIFY2_WITH_TIMEOUT(rig_.call()->state() == crv::CONNECTING && rig_.call()->isIncoming(),
+                              qPrintable(peerLines()), peercalltest::kCallWait);
+    rig_.manager()->acceptCall();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        rig_.call()->state() == crv::ACTIVE && cameraPeer_.state() == int(crv::ACTIVE),
+        qPrintable(peerLines()), peercalltest::kCallWait);
+    cameraPeer_.command("camera");
+    QTRY_VERIFY2_WITH_TIMEOUT(cameraPeer_.lines().contains("camera on"), qPrintable(peerLines()),
+                              kWait);
+
+    struct Shape {
+        QByteArray command;
+        QSize upright;
+    };
+    const QList<Shape> shapes = {
+        {"1920 1080 0", QSize(1920, 1080)}, {"480 854 0", QSize(480, 854)},
+        {"640 480 90", QSize(480, 640)},    {"3840 2160 0", QSize(3840, 2160)},
+        {"1280 40 0", QSize(1280, 40)},     {"320 240 0", QSize(320, 240)}};
+    for (const int mode : {int(gm::InMainWindow), int(gm::Floating), int(gm::FullScreen)}) {
+        facade()->setCallGuiMode(mode);
+        QTRY_COMPARE_WITH_TIMEOUT(facade()->callGuiMode(), mode, kWait);
+        QWidget* window = mode == gm::InMainWindow ? static_cast<QWidget*>(rig_.window())
+                                                   : static_cast<QWidget*>(facade()->callWindow());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+        gm::CallWidget* body =
+            mode == gm::InMainWindow ? callScreen()->callWidget() : facade()->callWindow()->body();
+        CallVideoSurface* surface = body->videoSurface();
+        QTRY_VERIFY_WITH_TIMEOUT(surface->remoteVideo(CallVideoSurface::kOneToOne) &&
+                                     surface->remoteVideo(CallVideoSurface::kOneToOne)->hasVideo(),
+                                 peercalltest::kCallWait);
+        VideoWidget* tile = surface->remoteVideo(CallVideoSurface::kOneToOne);
+        const QSize windowSize = window->size();
+        for (const Shape& shape : shapes) {
+            const QByteArray what = QByteArray::number(mode) + ": " + shape.command;
+            cameraPeer_.command("picture " + shape.command);
+            const double aspect = double(shape.upright.width()) / shape.upright.height();
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                tile->videoSize().height() > 0 &&
+                    std::abs(double(tile->videoSize().width()) / tile->videoSize().height() -
+                             aspect) < 0.05,
+                what.constData(), peercalltest::kCallWait);
+            QTRY_VERIFY2(
+                tile->isVisible() && surface->rect().contains(tile->geometry()) &&
+                    std::abs(tile->geometry().center().x() - surface->rect().center().x()) <= 1,
+                what.constData());
+            // The camera's green in the middle of the picture.
+            QTRY_VERIFY2(guitest::pixelAt(tile, tile->rect().center()).green() > 150,
+                         what.constData());
+            QCOMPARE(window->size(), windowSize);
+        }
+        QVERIFY(
+            dialogtest::DialogRig::save(window, "one_to_one_odd_video_" + QString::number(mode)));
+    }
+    facade()->setCallGuiMode(gm::InMainWindow);
     for (const QByteArray& line : cameraPeer_.lines())
         QVERIFY2(!line.startsWith("failed"), line.constData());
 }
