@@ -12,6 +12,7 @@
 #include "config/defaults.h"
 #include "config/deployment.h"
 #include "config/globalconfig.h"
+#include "gui/callscreens/callwindow.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/rvpixmap.h"
 #include "gui/theme/scaling.h"
@@ -362,11 +363,41 @@ void MainWindow::showDialog(Dialog* dialog, bool closeOnClickOutside, bool repla
         OverlayLayer* made = overlay_;
         connect(made, &OverlayLayer::closed, this, [this, made] {
             made->deleteLater();
-            if (overlay_ == made)
+            if (overlay_ == made) {
                 overlay_ = nullptr;
+                restoreLoweredWindows();
+            }
         });
     }
     overlay_->showDialog(dialog, closeOnClickOutside, replaceAll);
+    keepDialogsInSight();
+}
+
+// The floating call window stays on top of every window: a dialog here under
+// it could be answered from the keyboard unseen. While the user works in the
+// application it leaves that level and this window comes up above it.
+void MainWindow::keepDialogsInSight()
+{
+    if (!overlay_ || !overlay_->currentHolder() || !isVisible() || isMinimized() ||
+        !QApplication::activeWindow())
+        return;
+    UiFacadeImpl* facade = facadeImpl();
+    QWidget* call = facade ? facade->callWindow() : nullptr;
+    if (call && call->isVisible() && (call->windowFlags() & Qt::WindowStaysOnTopHint) &&
+        call->frameGeometry().intersects(frameGeometry())) {
+        system::setModalPanelLevel(call);
+        loweredCallWindow_ = call;
+    }
+    raise();
+}
+
+void MainWindow::restoreLoweredWindows()
+{
+    if (QWidget* call = loweredCallWindow_) {
+        system::makeOverlayWindow(call, true);
+        call->raise();
+    }
+    loweredCallWindow_ = nullptr;
 }
 
 void MainWindow::showInfo(const QString& text, const QString& dialogName)
@@ -873,6 +904,8 @@ void MainWindow::changeEvent(QEvent* event)
         QWidget* focused = isActiveWindow() ? focusWidget() : nullptr;
         awaitedFocus_ = focused && focused != this && !focused->isVisible() ? focused : nullptr;
         stopgapFocus_ = nullptr;
+        if (isActiveWindow())
+            keepDialogsInSight();
         if (UiFacadeImpl* facade = facadeImpl())
             facade->notifyMainWndStateChanged();
     } else if (event->type() == QEvent::WindowStateChange) {

@@ -194,6 +194,11 @@ private:
     // moved on since.
     QPointer<QWidget> awaitedFocus_;
     QPointer<QWidget> stopgapFocus_;
+    // The floating call window, taken off its stay-on-top level while the
+    // overlay's dialogs would lie under it; it goes back when they are gone.
+    QPointer<QWidget> loweredCallWindow_;
+    void keepDialogsInSight();
+    void restoreLoweredWindows();
 };
 
 }  // namespace crv::gui

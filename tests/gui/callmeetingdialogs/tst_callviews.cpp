@@ -1,6 +1,7 @@
 // The call dialog of an incoming call, the rating dialog through the facade
 // and the microphone problem dialog of the call screen body, on the real
-// main window with organisation 7 signed in at the loopback test server.
+// main window with organisation 7 signed in at the loopback test server;
+// the main window's boxes above the floating call window.
 
 #include "tests/gui/callscreens/callviewrig.h"
 
@@ -8,17 +9,23 @@
 #include "gui/callmeetingdialogs/calldialog.h"
 #include "gui/callmeetingdialogs/callratingdialog.h"
 #include "gui/callmeetingdialogs/callssettingsdialog.h"
+#include "gui/callscreens/callwindow.h"
 #include "gui/callscreens/micproblemsdialog.h"
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/buttontooltip.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/dialogholder.h"
+#include "gui/widgets/messagebox.h"
 #include "gui/widgets/rating.h"
+#include "gui/windows/mainwindow.h"
+#include "gui/windows/uifacadeimpl.h"
 #include "tests/gui/support/guitest.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 
 using callviewtest::BodyHost;
 using callviewtest::CallViewRig;
@@ -60,6 +67,8 @@ private slots:
     void micProblemDialogOnce();
     void micProblemDialogOutlivesBody();
     void micProblemShowSettings();
+    void boxAboveFloatingCall_data();
+    void boxAboveFloatingCall();
 
 private:
     CallViewRig rig_;
@@ -296,6 +305,69 @@ void TestCallViews::micProblemShowSettings()
     QVERIFY(view.body->micCheckTimer().isActive());
     QVERIFY(crv::config::callsConfig().showMicProblemDialog());
     view.body->deactivate();
+}
+
+void TestCallViews::boxAboveFloatingCall_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("delete account question") << 0;
+    QTest::newRow("logout question") << 1;
+    QTest::newRow("error box") << 2;
+}
+
+namespace {
+
+// The top-level window that the point on the screen shows.
+QWidget* windowAt(const QPoint& global)
+{
+    QWidget* widget = QApplication::widgetAt(global);
+    return widget ? widget->window() : nullptr;
+}
+
+}  // namespace
+
+// The floating call window stays above every window; a box of the main window
+// that it covers comes up above it for as long as it is shown, and the call
+// window is back on top after it.
+void TestCallViews::boxAboveFloatingCall()
+{
+    QFETCH(int, kind);
+    crv::UiFacadeImpl* facade = crv::UiFacadeImpl::instance();
+    crv::gui::MainWindow* main = facade->mainWindow();
+    QVERIFY(main);
+    rig_.enter(Situation{});
+    const auto noCall = qScopeGuard([facade] { facade->setCallGuiMode(crv::gui::NoCallGui); });
+    facade->setCallGuiMode(crv::gui::Floating);
+    QPointer<crv::gui::CallWindow> call = facade->callWindow();
+    QVERIFY(call);
+    QVERIFY(QTest::qWaitForWindowExposed(call));
+    const QPoint centre = main->geometry().center();
+    call->setWindowGeometry(
+        QRect(centre - QPoint(call->width() / 2, call->height() / 2), call->size()));
+    QTRY_VERIFY_WITH_TIMEOUT(call->geometry().contains(centre), kWait);
+    main->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isActiveWindow(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(windowAt(centre), static_cast<QWidget*>(call.data()), kWait);
+
+    if (kind == 0)
+        facade->confirmDeleteAccount(false, QString());
+    else if (kind == 1)
+        facade->confirmLogout();
+    else
+        facade->showError(QStringLiteral("Failed to delete account"), QString());
+    QVERIFY(rig_.settleBox());
+    QPointer<crv::gui::MessageBox> box = rig_.current<crv::gui::MessageBox>();
+    QVERIFY(box);
+    QVERIFY(call->isVisible());
+    const QPoint boxCentre = box->mapToGlobal(box->rect().center());
+    QVERIFY(call->geometry().contains(boxCentre));
+    QTRY_COMPARE_WITH_TIMEOUT(windowAt(boxCentre), static_cast<QWidget*>(main), kWait);
+
+    box->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!main->overlay(), kWait);
+    QVERIFY(call);
+    QVERIFY(call->windowFlags() & Qt::WindowStaysOnTopHint);
+    QTRY_COMPARE_WITH_TIMEOUT(windowAt(centre), static_cast<QWidget*>(call.data()), kWait);
 }
 
 int main(int argc, char** argv)
