@@ -658,8 +658,10 @@ void ConnectionImpl::noteBuffered(const RequestPtr& request)
     BufferedPacket packet;
     packet.end = writtenBytes_;
     auto add = [&packet](const RequestPtr& r) {
-        if (r->contentRelated() && r->id() != 0)
-            packet.requests.append({r, r->sendCount()});
+        if (r->contentRelated() && r->id() != 0) {
+            r->setBuffered(true);
+            packet.requests.append({r.toWeakRef(), r->sendCount()});
+        }
     };
     if (request->isContainer()) {
         for (const RequestPtr& inner : static_cast<const RequestsContainer&>(*request).requests())
@@ -669,8 +671,6 @@ void ConnectionImpl::noteBuffered(const RequestPtr& request)
     }
     if (packet.requests.isEmpty())
         return;
-    for (const auto& [r, sends] : std::as_const(packet.requests))
-        r->setBuffered(true);
     buffered_.append(packet);
     // The system's queue drains without a signal.
     if (!bufferedCheckTimer_.isActive())
@@ -689,8 +689,9 @@ void ConnectionImpl::checkBuffered()
     const qint64 now = platform::clock()->elapsedMs();
     QWriteLocker lock(&session_->data().sentLock);
     while (!buffered_.isEmpty() && buffered_.first().end <= gone) {
-        for (const auto& [r, sends] : std::as_const(buffered_.first().requests)) {
-            if (r->buffered() && r->sendCount() == sends)
+        for (const auto& [weak, sends] : std::as_const(buffered_.first().requests)) {
+            const RequestPtr r = weak.toStrongRef();
+            if (r && r->buffered() && r->sendCount() == sends)
                 r->markFlushed(now);
         }
         buffered_.removeFirst();
@@ -702,8 +703,10 @@ void ConnectionImpl::checkBuffered()
 void ConnectionImpl::dropBuffered()
 {
     for (const BufferedPacket& packet : std::as_const(buffered_)) {
-        for (const auto& [r, sends] : packet.requests)
-            r->setBuffered(false);
+        for (const auto& [weak, sends] : packet.requests) {
+            if (const RequestPtr r = weak.toStrongRef())
+                r->setBuffered(false);
+        }
     }
     buffered_.clear();
     writtenBytes_ = 0;

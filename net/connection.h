@@ -204,10 +204,12 @@ private:
     void dropBuffered();
 
     // A packet on its way: where it ends in the bytes written so far, and
-    // its requests with their send counts then.
+    // its requests with their send counts then. Weak: a request still goes
+    // where its answer lets it go, not later on this thread while the
+    // values it shares are in use elsewhere.
     struct BufferedPacket {
         qint64 end = 0;
-        QList<QPair<RequestPtr, qint32>> requests;
+        QList<QPair<QWeakPointer<Request>, qint32>> requests;
     };
 
     ConnectionSession* session_;
