@@ -10,7 +10,6 @@
 #include "base/history/messagereactions.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvmodel.h"
-#include "config/runtimeconfig.h"
 #include "net/rpccallbacks.h"
 #include "tl/schema/conversation/creation.h"
 #include "tl/schema/conversation/editing.h"
@@ -42,16 +41,6 @@ constexpr rpc::RequestOptions kReadOptions{3000, 3};
 void logFailure(const char* request, const Error& error)
 {
     AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal, request, error.toString());
-}
-
-// Room in a packet for what a draft request carries besides the text.
-constexpr qint64 kDraftPacketReserve = 4096;
-
-// A draft text that the server's packets can carry; a longer one would
-// have the connection dropped on its request, again at every attempt.
-bool fitsInPacket(const QString& text)
-{
-    return qint64(text.toUtf8().size()) + kDraftPacketReserve < config::maxPacketLength();
 }
 
 // A handle that may still be answered: not null, and its reply has not run
@@ -459,16 +448,10 @@ void HistoriesManager::saveDraft(History* history)
 {
     if (!history)
         return;
-    const Draft* draft = history->draft();
-    // The server keeps its older copy of a draft it cannot take.
-    if (draft && !fitsInPacket(draft->text())) {
-        AppLog::instance()->msgv(kLog, AppLog::Warn, true, LogNormal,
-                                 "draft too long to save on the server:", draft->text().size());
-        return;
-    }
     cancelEntry(draftSaves_, history);
     static const QSharedPointer<tl::messages::TLInputMessageDraft> empty =
         QSharedPointer<tl::messages::TL_inputMessageDraftEmpty>::create();
+    const Draft* draft = history->draft();
     auto request = QSharedPointer<tl::conversation::TLPUpdateDraft>::create(
         inputPeerOf(history), draft ? draft->toInputMessageDraft() : empty);
     const AbstractAsyncOp op =
