@@ -94,6 +94,8 @@ qint64 Request::bodySize() const
 {
     if (stream_.size() >= 8)
         return quint32(stream_[7]);
+    if (bodySize_ >= 0)
+        return bodySize_;
     return object_ ? object_->byteSize() : 0;
 }
 

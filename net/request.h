@@ -34,8 +34,10 @@ public:
     quint64 messageId() const;
     // Plaintext bytes without the padding (32 + body length).
     qint32 dataSize() const;
-    // The body's bytes: as serialised, or as the object would write it.
+    // The body's bytes: as serialised, as noted at sending, or as the object
+    // would write it.
     qint64 bodySize() const;
+    void noteBodySize(qint64 bytes) { bodySize_ = bytes; }
     void markSent();
     // While set, the message's bytes are still on their way out (in the
     // socket's buffer or the system's unacknowledged queue) and its
@@ -83,6 +85,7 @@ protected:
     qint32 sendCount_ = 0;
     bool acknowledged_ = false;
     std::atomic<bool> buffered_{false};
+    qint64 bodySize_ = -1;
     std::atomic<quint64> carrierId_{0};
 };
 

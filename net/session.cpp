@@ -282,6 +282,7 @@ quint64 Session::sendRequest(const QSharedPointer<tl::core::RVLObject>& request,
     }
     const quint64 id = nextRequestId();
     auto entry = RequestPtr::create(id, request, true, qint64(timeout), maxSends);
+    entry->noteBodySize(size);
     {
         QWriteLocker lock(&data_.queuedLock);
         data_.queuedRequests.insert(id, entry);
