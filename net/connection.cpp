@@ -599,7 +599,7 @@ void ConnectionImpl::processInputPackets()
 
 quint64 ConnectionImpl::sendEncrypted(const RequestPtr& request)
 {
-    stampOutgoing(request, IdsLocking::Whole);
+    stampOutgoing(request, IdsLocking::Whole, platform::clock()->elapsedMs());
     // Known before the bytes leave, so that a new-session notice for this
     // message finds it.
     const quint64 carrier = request->messageId();

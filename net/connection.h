@@ -126,6 +126,8 @@ public:
     // Connected, not paused, and a key.
     bool canSend() const;
     void addAck(quint64 msgId);
+    // Starts the acknowledgement timer unless it runs.
+    void startAckTimer();
     void sendInitConnection();
 
 signals:
@@ -176,16 +178,16 @@ private:
     // reading around the ids and for writing around the seqno.
     enum class IdsLocking { Whole, Split };
     // A new message id with the session's salt and id (first send only),
-    // markSent(), then the seqno: odd and counted when content-related, even
-    // otherwise.
-    void stampOutgoing(const RequestPtr& request, IdsLocking locking);
+    // markSent(now), then the seqno: odd and counted when content-related,
+    // even otherwise.
+    void stampOutgoing(const RequestPtr& request, IdsLocking locking, qint64 now);
     // haveResponse() now, or once when the outermost ResponseBatch ends.
     void notifyResponse();
     // processMsg(); `owned`: the caller lets the message's words be taken.
     bool handleMessage(tl::core::TLstream& message, quint64 msgId, bool owned);
     // Into the unsolicited table: at once, or at the end of the container
     // being read, all under one lock.
-    void addUnsolicited(Response response);
+    void addUnsolicited(tl::core::TLstream&& stream);
     void flushUnsolicited();
     quint64 sessionIdForLog();
     // Bytes in the socket's own buffer (in TLS also those encrypted and

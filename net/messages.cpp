@@ -16,6 +16,7 @@
 #include "tl/schema/transport/messages.h"
 
 #include <QReadLocker>
+#include <QVarLengthArray>
 #include <QWriteLocker>
 
 #include <utility>
@@ -99,6 +100,11 @@ void ConnectionImpl::pauseSending(qint32 ms)
 void ConnectionImpl::addAck(quint64 msgId)
 {
     pendingAcks_.append(msgId);
+    startAckTimer();
+}
+
+void ConnectionImpl::startAckTimer()
+{
     if (!ackTimer_.isActive())
         ackTimer_.start();
 }
@@ -114,7 +120,7 @@ void ConnectionImpl::recordSent(const RequestPtr& request, quint64 messageId)
     data.messageIds.insert(request->id(), messageId);
 }
 
-void ConnectionImpl::stampOutgoing(const RequestPtr& request, IdsLocking locking)
+void ConnectionImpl::stampOutgoing(const RequestPtr& request, IdsLocking locking, qint64 now)
 {
     SessionData& data = session_->data();
     // A locker given null takes nothing.
@@ -124,7 +130,7 @@ void ConnectionImpl::stampOutgoing(const RequestPtr& request, IdsLocking locking
         QReadLocker lock(split ? &data.idsLock : nullptr);
         request->setIds(nextMessageId(), data.salt, data.sessionId);
     }
-    request->markSent();
+    request->markSent(now);
     QWriteLocker lock(split ? &data.idsLock : nullptr);
     if (request->contentRelated()) {
         request->setSeqNo(2 * data.contentMessageCount + 1);
@@ -195,9 +201,11 @@ void ConnectionImpl::processQueuedRequests()
     bool recorded = false;
     if (outputQueue_.size() > 1 || fromResend) {
         auto container = QSharedPointer<RequestsContainer>::create();
+        container->reserve(outputQueue_.size());
+        const qint64 now = platform::clock()->elapsedMs();
         while (!outputQueue_.isEmpty()) {
             const RequestPtr request = outputQueue_.dequeue();
-            stampOutgoing(request, IdsLocking::Split);
+            stampOutgoing(request, IdsLocking::Split, now);
             if (request->contentRelated()) {
                 recordSent(request, request->messageId());
                 recorded = true;
@@ -278,15 +286,15 @@ void ConnectionImpl::notifyResponse()
         emit haveResponse();
 }
 
-void ConnectionImpl::addUnsolicited(Response response)
+void ConnectionImpl::addUnsolicited(tl::core::TLstream&& stream)
 {
     if (holdUnsolicited_) {
-        heldUnsolicited_.append(std::move(response));
+        heldUnsolicited_.emplaceBack(std::move(stream), false);
         return;
     }
     SessionData& data = session_->data();
     QWriteLocker lock(&data.unsolicitedLock);
-    data.unsolicited.append(std::move(response));
+    data.unsolicited.emplaceBack(std::move(stream), false);
 }
 
 void ConnectionImpl::flushUnsolicited()
@@ -314,8 +322,14 @@ void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint
     ResponseBatch batch(this);
     struct Hold {
         ConnectionImpl* self;
+        bool acked = false;
         explicit Hold(ConnectionImpl* c) : self(c) { self->holdUnsolicited_ = true; }
-        ~Hold() { self->flushUnsolicited(); }
+        ~Hold()
+        {
+            if (acked)
+                self->startAckTimer();
+            self->flushUnsolicited();
+        }
     } hold(this);
     const tl::core::TLstream& w = body;
     int pos = body.readCursor();
@@ -329,27 +343,49 @@ void ConnectionImpl::preProcessMsg(tl::core::TLstream& body, quint64 msgId, qint
         throw RVException(where, "not a vector inside container");
     const qint32 count = w[pos + 1];
     pos += 2;
+    // The entries' headers first, up to a malformed one: their streams are
+    // then made together (the views among them share the container's words
+    // in one step), handled in order, and the fault, if any, thrown after.
+    QVarLengthArray<quint64, 32> ids;
+    QVarLengthArray<tl::core::TLstream::ByteRange, 32> ranges;
+    const char* fault = nullptr;
     for (qint32 i = 0; i < count; ++i) {
-        if (pos + 4 > w.size())
-            throw RVException(where, "bad sub-message inside container");
-        if (quint32(w[pos]) != kMsgId)
-            throw RVException(where, "not a msg inside container");
+        if (pos + 4 > w.size()) {
+            fault = "bad sub-message inside container";
+            break;
+        }
+        if (quint32(w[pos]) != kMsgId) {
+            fault = "not a msg inside container";
+            break;
+        }
         const quint64 entryId = word64(w, pos + 1);
         const qint32 entrySeqNo = w[pos + 3];
         pos += 4;
-        if (entrySeqNo > seqNo)
-            throw RVException(where, "bad seqno inside container");
+        if (entrySeqNo > seqNo) {
+            fault = "bad seqno inside container";
+            break;
+        }
         int offset = 0;
         int length = 0;
         int words = 0;
-        if (!byteString(w, pos, &offset, &length, &words))
-            throw RVException(where, "bad sub-message inside container");
-        // Shares the container's words where the entry starts on a word boundary.
-        tl::core::TLstream message = w.bytesAt(offset, length);
-        if (handleMessage(message, entryId, true))
-            addAck(entryId);
+        if (!byteString(w, pos, &offset, &length, &words)) {
+            fault = "bad sub-message inside container";
+            break;
+        }
+        ids.append(entryId);
+        ranges.append({offset, length});
         pos += words;
     }
+    QVarLengthArray<tl::core::TLstream, 32> messages(ranges.size());
+    w.bytesAtEach(ranges.constData(), ranges.size(), messages.data());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (handleMessage(messages[i], ids[i], true)) {
+            pendingAcks_.append(ids[i]);  // the timer starts once, at the end
+            hold.acked = true;
+        }
+    }
+    if (fault)
+        throw RVException(where, fault);
 }
 
 bool ConnectionImpl::processMsg(tl::core::TLstream& message, quint64 msgId)
@@ -360,7 +396,6 @@ bool ConnectionImpl::processMsg(tl::core::TLstream& message, quint64 msgId)
 bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, bool owned)
 {
     static const char* const where = "Connection::processMsg";
-    SessionData& data = session_->data();
     const tl::core::TLstream& w = message;
     const int start = message.readCursor();
     if (start >= w.size())
@@ -369,6 +404,7 @@ bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, b
     switch (typeId) {
         case tl::MT_rpcAnswer::kTypeId:
         case tl::MT_rpcAnswerError::kTypeId: {
+            SessionData& data = session_->data();
             const bool isError = typeId == tl::MT_rpcAnswerError::kTypeId;
             int offset = 0;
             int length = 0;
@@ -377,9 +413,9 @@ bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, b
                 throw RVException(where, "bad rpcAnswer format");
             const quint64 reqMsgId = word64(w, start + 1);
             Response response;
-            response.stream = QSharedPointer<tl::core::TLstream>::create(w.bytesAt(offset, length));
+            response.stream = w.bytesAt(offset, length);
             response.isError = isError;
-            const quint32 resultId = firstWordOf(*response.stream);
+            const quint32 resultId = firstWordOf(response.stream);
             if (isError && resultId == kFloodWaitId) {
                 log(AppLog::Error, LogExtended, "flood detected");
                 pauseSending(connectionTimings().floodPause);
@@ -426,6 +462,7 @@ bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, b
             return true;
         }
         case tl::MT_newSessionCreated::kTypeId: {
+            SessionData& data = session_->data();
             tl::MT_newSessionCreated notice;
             notice.fromStream(message);
             bool created = false;
@@ -444,6 +481,7 @@ bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, b
             return true;
         }
         case tl::MT_msgsAck::kTypeId: {
+            SessionData& data = session_->data();
             tl::MT_msgsAck ack;
             ack.fromStream(message);
             QWriteLocker lock(&data.sentLock);
@@ -476,12 +514,10 @@ bool ConnectionImpl::handleMessage(tl::core::TLstream& message, quint64 msgId, b
             break;
     }
     // A stream of the message alone shares its words (or takes them).
-    Response response;
     if (owned && start == 0)
-        response.stream = QSharedPointer<tl::core::TLstream>::create(std::move(message));
+        addUnsolicited(std::move(message));
     else
-        response.stream = QSharedPointer<tl::core::TLstream>::create(message.view(start, w.size()));
-    addUnsolicited(std::move(response));
+        addUnsolicited(message.view(start, w.size()));
     notifyResponse();
     return true;
 }

@@ -19,7 +19,7 @@ constexpr const char* kCategory = "net::session";
 
 struct WorkEntry {
     quint64 requestId;
-    QSharedPointer<tl::core::TLstream> stream;
+    tl::core::TLstream stream;
     bool isError;
 };
 
@@ -46,29 +46,26 @@ void Session::responseReceived()
     }
     {
         for (const Response& response : std::as_const(unsolicited)) {
-            if (response.stream)
-                response.stream->moveReadCursor(0);
             work.append({0, response.stream, response.isError});
+            work.last().stream.moveReadCursor(0);
         }
     }
     if (!hasRequests())
         timeoutTimer_.stop();
 
-    for (const WorkEntry& entry : std::as_const(work)) {
-        if (!entry.stream)
-            continue;
+    for (WorkEntry& entry : work) {
         const rpc::RpcAbstractCallbackPtr receiver =
             entry.requestId != 0 ? takeCallback(entry.requestId) : globalCallback_;
         try {
             if (entry.isError) {
-                const QSharedPointer<tl::TLError> object = tl::TLError::create(*entry.stream);
+                const QSharedPointer<tl::TLError> object = tl::TLError::create(entry.stream);
                 const crv::Error error(object);
                 AppLog::instance()->msgv(kCategory, AppLog::Error, true, LogNormal,
                                          error.toString(), object ? object->toString() : QString());
                 if (receiver)
                     receiver->onError(error);
             } else if (receiver) {
-                receiver->onResult(*entry.stream);
+                receiver->onResult(entry.stream);
             }
         } catch (const RVException& e) {
             AppLog::instance()->msgv(kCategory, AppLog::Critical, true, LogNormal, e.what());

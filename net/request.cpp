@@ -101,8 +101,7 @@ qint64 Request::bodySize() const
 
 void Request::markSent()
 {
-    lastSendTime_ = platform::clock()->elapsedMs();
-    ++sendCount_;
+    markSent(platform::clock()->elapsedMs());
 }
 
 void Request::resetSending()
@@ -132,7 +131,9 @@ void RequestsContainer::serialize()
 {
     const int b = itemsSize_ + 12;
     paddingSize_ = (16 - b % 16) % 16;
-    stream_ = tl::core::TLstream((itemsSize_ + paddingSize_ + 44) / 4);
+    stream_ = tl::core::TLstream::unset((itemsSize_ + paddingSize_ + 44) / 4);
+    std::memset(stream_.data(), 0, 28);
+    std::memset(reinterpret_cast<char*>(stream_.data()) + 44 + itemsSize_, 0, paddingSize_);
     stream_[7] = b;
     stream_[8] = int(kMsgContainerId);
     stream_[9] = int(kVectorId);
@@ -156,7 +157,9 @@ void RequestsContainer::serialize()
             prefix = 4;
         }
         std::memcpy(bytes + at + prefix, s.constData() + 8, length);
-        at += (prefix + length + 3) / 4 * 4;
+        const qint64 end = at + (prefix + length + 3) / 4 * 4;
+        std::memset(bytes + at + prefix + length, 0, size_t(end - at - prefix - length));
+        at = end;
     }
 }
 

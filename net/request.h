@@ -39,6 +39,12 @@ public:
     qint64 bodySize() const;
     void noteBodySize(qint64 bytes) { bodySize_ = bytes; }
     void markSent();
+    // As markSent(), with the clock read by the caller.
+    void markSent(qint64 now)
+    {
+        lastSendTime_ = now;
+        ++sendCount_;
+    }
     // While set, the message's bytes are still on their way out (in the
     // socket's buffer or the system's unacknowledged queue) and its
     // time-out has not begun.
@@ -109,6 +115,7 @@ public:
     bool isContainer() const override { return true; }
     void serialize() override;
     void add(const RequestPtr& request);
+    void reserve(qsizetype count) { requests_.reserve(count); }
 
     qint32 itemsSize() const { return itemsSize_; }
     const QList<RequestPtr>& requests() const { return requests_; }
@@ -121,10 +128,12 @@ private:
 // One received object (its words) and whether it answers with an error.
 struct Response {
     Response() = default;
-    // Takes ownership of `stream`.
-    Response(tl::core::TLstream* stream, bool isError) : stream(stream), isError(isError) {}
+    Response(tl::core::TLstream&& stream, bool isError)
+        : stream(std::move(stream)), isError(isError)
+    {
+    }
 
-    QSharedPointer<tl::core::TLstream> stream;
+    tl::core::TLstream stream;
     bool isError = false;
 };
 

@@ -20,6 +20,17 @@
 #include <cstring>
 #include <vector>
 
+namespace crv::net {
+
+// Drops the acknowledgements a parse queued: with no link they are never
+// sent, and the list would grow through every round.
+class ConnectionAccess {
+public:
+    static void dropAcks(ConnectionImpl& c) { c.pendingAcks_.clear(); }
+};
+
+}  // namespace crv::net
+
 using crv::net::Request;
 using crv::net::RequestPtr;
 using crv::net::RequestsContainer;
@@ -71,10 +82,13 @@ int main(int argc, char** argv)
             timer.start();
             for (int pass = 0; pass < kPasses; ++pass) {
                 RequestsContainer container;
+                container.reserve(requests.size());
+                // The connection reads the clock once per container.
+                const qint64 now = crv::appClock()->elapsedMs();
                 qint32 n = 0;
                 for (const RequestPtr& r : std::as_const(requests)) {
                     r->setIds(quint64(pass) << 32 | quint64(4 * ++n), 1, 2);
-                    r->markSent();
+                    r->markSent(now);
                     r->setSeqNo(2 * n + 1);
                     container.add(r);
                 }
@@ -129,6 +143,7 @@ int main(int argc, char** argv)
                         impl->preProcessMsg(body, 0x1000, 1000);
                         spent += timer.nsecsElapsed();
                     }
+                    crv::net::ConnectionAccess::dropAcks(*impl);
                     QWriteLocker lock(&data.unsolicitedLock);
                     check += quint64(data.unsolicited.size());
                     data.unsolicited.clear();

@@ -275,8 +275,8 @@ void TestConnectionBasics::sessionDataClear()
     data.droppedRequests.insert(8, request);
     QVERIFY(data.hasRequests());
     data.queuedRequests.insert(1, request);
-    data.answers.insert(1, crv::net::Response(new TLstream(1), true));
-    data.unsolicited.append(crv::net::Response(new TLstream(1), false));
+    data.answers.insert(1, crv::net::Response(TLstream(1), true));
+    data.unsolicited.append(crv::net::Response(TLstream(1), false));
     data.messageIds.insert(1, 8);
     data.salt = data.sessionId = data.serverSalt = data.serverSessionId = 5;
     data.contentMessageCount = 3;

@@ -41,13 +41,12 @@ QList<testserver::ContainerEntry> entries(quint32 fill)
 }
 
 // The unsolicited table's streams as bytes, emptying it.
-QList<QByteArray> takeUnsolicited(crv::net::SessionData& data,
-                                  QList<QSharedPointer<TLstream>>* streams = nullptr)
+QList<QByteArray> takeUnsolicited(crv::net::SessionData& data, QList<TLstream>* streams = nullptr)
 {
     QWriteLocker lock(&data.unsolicitedLock);
     QList<QByteArray> out;
     for (const crv::net::Response& response : std::as_const(data.unsolicited)) {
-        out.append(response.stream->toByteArray());
+        out.append(response.stream.toByteArray());
         if (streams)
             streams->append(response.stream);
     }
@@ -106,16 +105,21 @@ void TestContainerParse::entriesAreViewsInOrder()
         TLstream body = container;
         client_->connection->impl()->preProcessMsg(body, quint64(0x100) << 32 | 16, 7);
     });
-    QList<QSharedPointer<TLstream>> streams;
+    QList<TLstream> streams;
     QCOMPARE(takeUnsolicited(client_->session.data(), &streams), bodiesOf(list));
     // The entries on a word boundary read the container's own words.
     const int* first = container.constData();
     for (int i = 1; i < streams.size(); ++i) {
-        const QSharedPointer<TLstream>& stream = streams.at(i);
-        QVERIFY(stream->constData() > first);
-        QVERIFY(stream->constData() + stream->size() <= first + container.size());
-        QCOMPARE(stream->readCursor(), 0);
+        const TLstream& stream = streams.at(i);
+        QVERIFY(stream.constData() > first);
+        QVERIFY(stream.constData() + stream.size() <= first + container.size());
+        QCOMPARE(stream.readCursor(), 0);
     }
+    // A write to an entry leaves the container and the other entries alone.
+    for (TLstream& stream : streams)
+        stream[0] = 0x7777;
+    QCOMPARE(container.toByteArray(), bytes);
+    QCOMPARE(takeUnsolicited(client_->session.data()), QList<QByteArray>());
     // One signal for the whole container.
     QCOMPARE(client_->session.responses, 0);
     QCoreApplication::sendPostedEvents();

@@ -28,9 +28,9 @@ constexpr int kWait = 20000;
 
 crv::net::Response response(const tl::core::RVLObject& object, bool isError = false)
 {
-    auto* stream = new tl::core::TLstream;
-    object.write(*stream);
-    return crv::net::Response(stream, isError);
+    tl::core::TLstream stream;
+    object.write(stream);
+    return crv::net::Response(std::move(stream), isError);
 }
 
 // Records every pushed object's first word, read from the stream.
@@ -151,8 +151,8 @@ void TestDispatch::order()
     answers.insert(b, response(tl::TL_testPingResponse(tl::core::TLlong(20))));
     QList<crv::net::Response> pushes{response(tl::TL_testPingResponse(tl::core::TLlong(2))),
                                      response(tl::TL_testPingResponse(tl::core::TLlong(1)))};
-    for (const crv::net::Response& push : std::as_const(pushes))
-        push.stream->readOneUnit();
+    for (crv::net::Response& push : pushes)
+        push.stream.readOneUnit();
     inject(answers, pushes);
     QCOMPARE(order_, (QStringList{"a 10", "b 20", "c 30"}));
     QCOMPARE(receiver_.pushes, (QStringList{"push 2", "push 1"}));

@@ -330,7 +330,7 @@ void TestSessionBasics::idleFileSession()
     QVERIFY(session.idleTimerActive());
     {
         QWriteLocker lock(&session.data().answersLock);
-        session.data().answers.insert(5, crv::net::Response(new tl::core::TLstream(1), false));
+        session.data().answers.insert(5, crv::net::Response(tl::core::TLstream(1), false));
     }
     session.checkActive();
     QCOMPARE(session.state(), int(Session::Started));

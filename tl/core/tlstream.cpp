@@ -4,10 +4,20 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace tl::core {
 
 namespace {
+
+// A QList's only member is its data pointer, which holds the words' share
+// count; a standard-layout class and its first member share an address.
+QArrayDataPointer<int>& dataPointer(QList<int>& list)
+{
+    static_assert(std::is_standard_layout_v<QList<int>> &&
+                  sizeof(QList<int>) == sizeof(QArrayDataPointer<int>));
+    return *reinterpret_cast<QArrayDataPointer<int>*>(&list);
+}
 
 constexpr qsizetype kMaxStringLength = 1 << 24;
 
@@ -23,35 +33,17 @@ TLstream::TLstream(const void* bytes, quint32 byteCount)
         std::memcpy(words_.data(), bytes, byteCount);
 }
 
-TLstream::TLstream(TLstream&& other) noexcept
-    : words_(std::move(other.words_)),
-      offset_(other.offset_),
-      size_(other.size_),
-      readCursor_(other.readCursor_),
-      writeCursor_(other.writeCursor_)
+TLstream TLstream::unset(int units)
 {
-    other.words_ = QList<int>();
-    other.offset_ = 0;
-    other.size_ = 0;
-    other.readCursor_ = 0;
-    other.writeCursor_ = 0;
-}
-
-TLstream& TLstream::operator=(TLstream&& other) noexcept
-{
-    if (this != &other) {
-        words_ = std::move(other.words_);
-        offset_ = other.offset_;
-        size_ = other.size_;
-        readCursor_ = other.readCursor_;
-        writeCursor_ = other.writeCursor_;
-        other.words_ = QList<int>();
-        other.offset_ = 0;
-        other.size_ = 0;
-        other.readCursor_ = 0;
-        other.writeCursor_ = 0;
+    TLstream result;
+    if (units > 0) {
+        QArrayDataPointer<int> words(QTypedArrayData<int>::allocate(units));
+        Q_CHECK_PTR(words.data());
+        words.size = units;
+        dataPointer(result.words_).swap(words);
+        result.size_ = units;
     }
-    return *this;
+    return result;
 }
 
 void TLstream::fail(const char* location, const char* message)
@@ -149,33 +141,40 @@ TLstream TLstream::subStream(int from, int to) const
     return result;
 }
 
-TLstream TLstream::view(int from, int to) const
+void TLstream::bytesAtEach(const ByteRange* ranges, qsizetype count, TLstream* out) const
 {
-    if (from < 0 || to > size_ || to < from)
-        fail("TLstream::view", "invalid position");
-    TLstream result;
-    if (to > from) {
-        result.words_ = words_;
-        result.offset_ = offset_ + from;
-        result.size_ = to - from;
+    qsizetype views = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const ByteRange& r = ranges[i];
+        if (r.offset < 0 || r.count < 0 || r.count > qsizetype(size_) * 4 - r.offset)
+            fail("TLstream::bytesAt", "invalid position");
+        views += r.offset % 4 == 0 && r.count % 4 == 0 && r.count > 0;
     }
-    return result;
-}
-
-TLstream TLstream::bytesAt(qsizetype byteOffset, qsizetype byteCount) const
-{
-    if (byteOffset < 0 || byteCount < 0 || byteCount > qsizetype(size_) * 4 - byteOffset)
-        fail("TLstream::bytesAt", "invalid position");
-    if (byteOffset % 4 == 0 && byteCount % 4 == 0)
-        return view(int(byteOffset / 4), int((byteOffset + byteCount) / 4));
-    return TLstream(reinterpret_cast<const char*>(constData()) + byteOffset, quint32(byteCount));
-}
-
-int& TLstream::operator[](int index)
-{
-    if (index < 0 || index >= size_)
-        fail("TLstream::operator[]", "invalid position");
-    return words_[offset_ + index];  // detaches shared words first
+    // Each view adopts one of the shares taken here, instead of taking its
+    // own with an atomic step of its own. Words without a header (none, or
+    // raw) have no count to share.
+    QArrayDataPointer<int>& words = dataPointer(const_cast<QList<int>&>(words_));
+    QTypedArrayData<int>* header = words.d_ptr();
+    if (header && views > 0)
+        header->ref_.fetchAndAddRelaxed(int(views));
+    for (qsizetype i = 0; i < count; ++i) {
+        const ByteRange& r = ranges[i];
+        if (r.offset % 4 != 0 || r.count % 4 != 0 || r.count == 0) {
+            out[i] = bytesAt(r.offset, r.count);
+            continue;
+        }
+        TLstream& v = out[i];
+        if (header) {
+            QArrayDataPointer<int> share(header, words.data(), words.size);
+            dataPointer(v.words_).swap(share);  // `share` ends with v's old words
+        } else {
+            v.words_ = words_;
+        }
+        v.offset_ = offset_ + int(r.offset / 4);
+        v.size_ = int(r.count / 4);
+        v.readCursor_ = 0;
+        v.writeCursor_ = 0;
+    }
 }
 
 int TLstream::appendWord(int word)

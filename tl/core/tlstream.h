@@ -29,6 +29,8 @@ public:
     TLstream() = default;
     // `units` zero words.
     explicit TLstream(int units);
+    // `units` words left unset, for a caller that writes every one of them.
+    static TLstream unset(int units);
     // A copy of `byteCount` bytes, zero-padded to whole words.
     TLstream(const void* bytes, quint32 byteCount);
 
@@ -72,6 +74,14 @@ public:
     // their own, zero-padded to whole words: a view when they start on a word
     // boundary and fill whole words, else a copy; both cursors 0.
     TLstream bytesAt(qsizetype byteOffset, qsizetype byteCount) const;
+    struct ByteRange {
+        qsizetype offset;
+        qsizetype count;
+    };
+    // bytesAt() for each of `count` ranges, into `out` (as many streams);
+    // the views among them take their shares of the words in one step.
+    // Every range is checked before any stream is set.
+    void bytesAtEach(const ByteRange* ranges, qsizetype count, TLstream* out) const;
 
     // The word at `index` (0 <= index < size); does not move any cursor.
     int operator[](int index) const;
@@ -133,11 +143,71 @@ private:
     int writeCursor_ = 0;
 };
 
+inline TLstream::TLstream(TLstream&& other) noexcept
+    : words_(std::move(other.words_)),
+      offset_(other.offset_),
+      size_(other.size_),
+      readCursor_(other.readCursor_),
+      writeCursor_(other.writeCursor_)
+{
+    // Moving a QList leaves the source without words.
+    other.offset_ = 0;
+    other.size_ = 0;
+    other.readCursor_ = 0;
+    other.writeCursor_ = 0;
+}
+
+inline TLstream& TLstream::operator=(TLstream&& other) noexcept
+{
+    if (this != &other) {
+        words_ = std::move(other.words_);
+        offset_ = other.offset_;
+        size_ = other.size_;
+        readCursor_ = other.readCursor_;
+        writeCursor_ = other.writeCursor_;
+        other.offset_ = 0;
+        other.size_ = 0;
+        other.readCursor_ = 0;
+        other.writeCursor_ = 0;
+    }
+    return *this;
+}
+
+inline TLstream TLstream::view(int from, int to) const
+{
+    if (Q_UNLIKELY(from < 0 || to > size_ || to < from))
+        fail("TLstream::view", "invalid position");
+    TLstream result;
+    if (to > from) {
+        result.words_ = words_;
+        result.offset_ = offset_ + from;
+        result.size_ = to - from;
+    }
+    return result;
+}
+
+inline TLstream TLstream::bytesAt(qsizetype byteOffset, qsizetype byteCount) const
+{
+    if (Q_UNLIKELY(byteOffset < 0 || byteCount < 0 ||
+                   byteCount > qsizetype(size_) * 4 - byteOffset))
+        fail("TLstream::bytesAt", "invalid position");
+    if (byteOffset % 4 == 0 && byteCount % 4 == 0)
+        return view(int(byteOffset / 4), int((byteOffset + byteCount) / 4));
+    return TLstream(reinterpret_cast<const char*>(constData()) + byteOffset, quint32(byteCount));
+}
+
 inline int TLstream::operator[](int index) const
 {
     if (Q_UNLIKELY(index < 0 || index >= size_))
         fail("TLstream::operator[]", "invalid position");
     return words_.constData()[offset_ + index];
+}
+
+inline int& TLstream::operator[](int index)
+{
+    if (Q_UNLIKELY(index < 0 || index >= size_))
+        fail("TLstream::operator[]", "invalid position");
+    return words_.data()[offset_ + index];  // detaches shared words first
 }
 
 inline TLstream& TLstream::operator<<(int word)

@@ -55,6 +55,7 @@ private slots:
     void viewOfView();
     void bytesAt_data();
     void bytesAt();
+    void bytesAtEach();
 };
 
 void TestTLstream::constructFromBytes_data()
@@ -830,6 +831,54 @@ void TestTLstream::bytesAt()
     QCOMPARE(b.writeCursor(), 0);
     QCOMPARE(b.size() > 0 && b.constData() == s.constData() + offset / 4, shared);
     QCOMPARE(s.readCursor(), 2);
+    // The same range among others gives the same stream.
+    const TLstream::ByteRange ranges[] = {{0, 4}, {offset, count}, {3, 2}};
+    TLstream out[3];
+    s.bytesAtEach(ranges, 3, out);
+    QCOMPARE(words(out[1]), expected);
+    QCOMPARE(out[1].readCursor(), 0);
+    QCOMPARE(out[1].writeCursor(), 0);
+    QCOMPARE(out[1].size() > 0 && out[1].constData() == s.constData() + offset / 4, shared);
+    QCOMPARE(words(out[0]), (QList<quint32>{0x04030201u}));
+    QCOMPARE(words(out[2]), (QList<quint32>{0x0504u}));
+}
+
+// Streams made together from a view: the shared ones outlive the source,
+// each write stays in its own stream, and a bad range sets none.
+void TestTLstream::bytesAtEach()
+{
+    const QList<quint32> source{1, 2, 3, 4, 5, 6};
+    TLstream out[5];
+    {
+        const TLstream whole = streamOf(source);
+        const TLstream s = whole.view(1, 6);  // 2 3 4 5 6
+        const TLstream::ByteRange ranges[] = {{0, 8}, {4, 4}, {2, 4}, {8, 0}, {0, 20}};
+        s.bytesAtEach(ranges, 5, out);
+        QCOMPARE(out[0].constData(), s.constData());
+        QCOMPARE(out[1].constData(), s.constData() + 1);
+        QCOMPARE(out[4].constData(), s.constData());
+        const TLstream::ByteRange bad[] = {{0, 4}, {16, 8}};
+        TLstream untouched[2] = {streamOf({9}), streamOf({9})};
+        CHECK_THROWS(s.bytesAtEach(bad, 2, untouched), "TLstream::bytesAt : [invalid position]");
+        QCOMPARE(words(untouched[0]), (QList<quint32>{9}));
+        QCOMPARE(words(untouched[1]), (QList<quint32>{9}));
+    }
+    QCOMPARE(words(out[0]), (QList<quint32>{2, 3}));
+    QCOMPARE(words(out[1]), (QList<quint32>{3}));
+    QCOMPARE(words(out[2]), (QList<quint32>{0x00030000u}));
+    QCOMPARE(words(out[3]), QList<quint32>());
+    QCOMPARE(words(out[4]), (QList<quint32>{2, 3, 4, 5, 6}));
+    out[0] << 7;
+    out[1][0] = 8;
+    QCOMPARE(words(out[0]), (QList<quint32>{7, 3}));
+    QCOMPARE(words(out[1]), (QList<quint32>{8}));
+    QCOMPARE(words(out[4]), (QList<quint32>{2, 3, 4, 5, 6}));
+    // Nothing to share: an empty source.
+    const TLstream none;
+    const TLstream::ByteRange empty[] = {{0, 0}};
+    TLstream e[1];
+    none.bytesAtEach(empty, 1, e);
+    QCOMPARE(e[0].size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTLstream)
