@@ -232,22 +232,47 @@ QDateTime HistoryItem::dateTime() const
     return QDateTime::fromSecsSinceEpoch(date_);
 }
 
+namespace {
+
+// The local day last asked for, with its bounds in seconds since the epoch.
+struct DayBounds {
+    QDate day;
+    qint64 start = 1;
+    qint64 end = 0;
+    qint64 foundAt = 0;
+};
+
+// Items are mostly asked in runs of one day, and every local-time conversion
+// is costly: the bounds of the last day found are kept (for a second, so that
+// a change of the time zone is seen).
+const DayBounds& dayBoundsOf(qint64 date)
+{
+    static DayBounds bounds;
+    const qint64 now = appClock()->elapsedMs();
+    if (date < bounds.start || date >= bounds.end || now < bounds.foundAt ||
+        now - bounds.foundAt >= kDayBoundsMs) {
+        bounds.day = QDateTime::fromSecsSinceEpoch(date).date();
+        bounds.start = bounds.day.startOfDay().toSecsSinceEpoch();
+        bounds.end = bounds.day.addDays(1).startOfDay().toSecsSinceEpoch();
+        bounds.foundAt = now;
+    }
+    return bounds;
+}
+
+}  // namespace
+
 QDate HistoryItem::day() const
 {
-    // Items are mostly asked in runs of one day, and every local-time
-    // conversion is costly: the bounds of the last day found are kept.
-    static QDate lastDay;
-    static qint64 dayStart = 1;
-    static qint64 dayEnd = 0;
-    static qint64 foundAt = 0;
-    const qint64 now = appClock()->elapsedMs();
-    if (date_ < dayStart || date_ >= dayEnd || now < foundAt || now - foundAt >= kDayBoundsMs) {
-        lastDay = dateTime().date();
-        dayStart = lastDay.startOfDay().toSecsSinceEpoch();
-        dayEnd = lastDay.addDays(1).startOfDay().toSecsSinceEpoch();
-        foundAt = now;
-    }
-    return lastDay;
+    return dayBoundsOf(date_).day;
+}
+
+QTime HistoryItem::timeOfDay() const
+{
+    // A day of 24 hours has no change of offset in it.
+    const DayBounds& bounds = dayBoundsOf(date_);
+    if (bounds.end - bounds.start == 86400)
+        return QTime::fromMSecsSinceStartOfDay(int((date_ - bounds.start) * 1000));
+    return dateTime().time();
 }
 
 void HistoryItem::attachToBlock(HistoryBlock* block)

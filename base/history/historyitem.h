@@ -164,6 +164,9 @@ public:
     void setDate(qint32 date);
     QDateTime dateTime() const;
     QDate day() const;
+    // The local time of day of date(), without a local-time conversion of
+    // its own where the day's bounds are known.
+    QTime timeOfDay() const;
 
     void attachToBlock(HistoryBlock* block);
     // The same at an index of the block's list.

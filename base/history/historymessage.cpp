@@ -32,6 +32,7 @@
 #include "tl/schema/ui/inline.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace crv::base {
 
@@ -450,7 +451,7 @@ void HistoryMessage::updateDateText()
 const QString& HistoryMessage::timeText() const
 {
     if (!timeTextValid_) {
-        const QString time = crv::formatDateTime(dateTime(), QStringLiteral("hh:mm"));
+        const QString time = QLocale().toString(timeOfDay(), QStringLiteral("hh:mm"));
         timeText_ = isEdited() ? HistoryTexts::tr("edited ") + time : time;
         timeTextValid_ = true;
     }

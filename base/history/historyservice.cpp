@@ -9,6 +9,7 @@
 #include "gui/theme/scaling.h"
 #include "gui/theme/style.h"
 
+#include <QLocale>
 #include <QPainter>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ HistoryServiceMessage::~HistoryServiceMessage() = default;
 
 void HistoryServiceMessage::updateDateText()
 {
-    timeText_ = crv::formatDateTime(dateTime(), QStringLiteral("hh:mm"));
+    timeText_ = QLocale().toString(timeOfDay(), QStringLiteral("hh:mm"));
 }
 
 void HistoryServiceMessage::setPhoto(RVPhotoMedia* photo)

@@ -99,6 +99,20 @@ quint64 fakeTicks()
     return fakeMs;
 }
 
+// Puts the time zone back as it was when the returned guard goes.
+[[nodiscard]] auto keepTimeZone()
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = qgetenv("TZ");
+    return qScopeGuard([hadZone, zone] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+}
+
 }  // namespace
 
 class HistoryBaseTest : public QObject {
@@ -247,16 +261,8 @@ private slots:
     // by its day in the new zone, not by the bounds kept from the old one.
     void dayFollowsTheTimeZone()
     {
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const QByteArray zone = qgetenv("TZ");
-        const auto restore = qScopeGuard([&] {
-            if (hadZone)
-                qputenv("TZ", zone);
-            else
-                qunsetenv("TZ");
-            tzset();
-            crv::appClock()->start();
-        });
+        const auto zone = keepTimeZone();
+        const auto clock = qScopeGuard([] { crv::appClock()->start(); });
         fakeMs = 1000;
         crv::appClock()->start(1000000, 1, &fakeTicks);  // one tick a millisecond
         qputenv("TZ", "UTC0");
@@ -274,6 +280,36 @@ private slots:
         QCOMPARE(second->day(), QDate(2026, 3, 11));
         QCOMPARE(first->day(), QDate(2026, 3, 10));
         QVERIFY(second->hasComponent(HistoryItemComponent::DateHeader));
+    }
+
+    // The time of day read from the kept day bounds is the local time, also
+    // on the days the clocks change and in zones off the whole hour.
+    void timeOfDayIsLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("from");
+        QTest::newRow("spring forward")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << QDate(2026, 3, 28);
+        QTest::newRow("fall back")
+            << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << QDate(2026, 10, 24);
+        QTest::newRow("quarter hour") << QByteArray("<+0545>-5:45") << QDate(2026, 6, 1);
+        QTest::newRow("before 1970") << QByteArray("EST5EDT,M3.2.0,M11.1.0") << QDate(1969, 12, 30);
+    }
+    void timeOfDayIsLocalTime()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, from);
+        const auto restore = keepTimeZone();
+        qputenv("TZ", zone);
+        tzset();
+        Fixture f;
+        const qint64 start = QDateTime(from, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        // Three days, every seven minutes: each day's bounds are found once
+        // and read for the times after.
+        for (qint64 t = start; t < start + 3 * 86400; t += 7 * 60) {
+            const TestItem item(&f.history, qint32(t), kBody);
+            QCOMPARE(item.timeOfDay(), QDateTime::fromSecsSinceEpoch(t).time());
+        }
     }
 
     void itemAt_data()
