@@ -707,7 +707,8 @@ void MessageInput::onMessageInputTextChanged(bool byUser)
     }
     int type = 0;
     QString query;
-    if (!empty) {
+    // The whole text is read only when it may ask for a browser.
+    if (!empty && textField_->textBetween(0, 1) == QLatin1String("@")) {
         const QString plain = textField_->toPlainText();
         if (plain.startsWith(QLatin1String("@gif ")))
             type = 1;

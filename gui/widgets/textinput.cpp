@@ -753,18 +753,28 @@ QString TextInput::textBetween(int from, int to) const
             const int end = qMin(fragment.position() + fragment.length(), to);
             if (!fragment.isValid() || start >= end)
                 continue;
-            const QString part = fragment.text().mid(start - fragment.position(), end - start);
+            const QString fragmentText = fragment.text();
+            const QStringView part =
+                QStringView(fragmentText).mid(start - fragment.position(), end - start);
             const QTextCharFormat format = fragment.charFormat();
             const emoji::One* one =
                 format.isImageFormat() ? emojiFromUrl(format.toImageFormat().name()) : nullptr;
-            for (const QChar ch : part) {
-                if (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
+            // Plain characters go over in runs; separators and objects one by one.
+            qsizetype run = 0;
+            for (qsizetype i = 0; i < part.size(); ++i) {
+                const QChar ch = part[i];
+                const bool separator =
+                    ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator;
+                if (!separator && ch != QChar::ObjectReplacementCharacter)
+                    continue;
+                text += part.mid(run, i - run);
+                if (separator)
                     text += QLatin1Char('\n');
-                else if (ch == QChar::ObjectReplacementCharacter)
-                    text += one ? one->text : QString();
-                else
-                    text += ch;
+                else if (one)
+                    text += one->text;
+                run = i + 1;
             }
+            text += part.mid(run);
         }
     }
     return text;
