@@ -9,7 +9,10 @@
 #include "tl/core/rvexception.h"
 #include "tl/schema/transport/requests.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QReadLocker>
+#include <QThread>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -31,6 +34,43 @@ quint64 randomWord()
 QString hex(quint64 value)
 {
     return QString::number(value, 16);
+}
+
+// Deletes its request where it is delivered, or with the application when
+// it never is.
+class RequestRelease final : public QEvent {
+public:
+    explicit RequestRelease(Request* request) : QEvent(type()), request_(request) {}
+    ~RequestRelease() override { delete request_; }
+
+    static QEvent::Type type()
+    {
+        static const QEvent::Type registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+
+private:
+    Request* request_;
+};
+
+// A request holding a caller's object, let go on the thread that queued it:
+// the object's strings may share their payloads, whose counts are plain
+// integers, with values that thread keeps. Let go on another thread (the
+// connection's, after an answer), it is deleted at home through the event
+// loop.
+RequestPtr callerRequest(quint64 id, const QSharedPointer<tl::core::RVLObject>& object,
+                         qint64 timeout, qint32 maxSends)
+{
+    QThread* home = QThread::currentThread();
+    auto release = [home](Request* request) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (QThread::currentThread() == home || !app || app->thread() != home) {
+            delete request;
+            return;
+        }
+        QCoreApplication::postEvent(app, new RequestRelease(request));
+    };
+    return RequestPtr(new Request(id, object, true, timeout, maxSends), release);
 }
 
 std::atomic<quint32> requestCounter{1};
@@ -281,7 +321,7 @@ quint64 Session::sendRequest(const QSharedPointer<tl::core::RVLObject>& request,
         return 0;
     }
     const quint64 id = nextRequestId();
-    auto entry = RequestPtr::create(id, request, true, qint64(timeout), maxSends);
+    RequestPtr entry = callerRequest(id, request, qint64(timeout), maxSends);
     entry->noteBodySize(size);
     {
         QWriteLocker lock(&data_.queuedLock);

@@ -14,7 +14,7 @@ namespace {
 // once, more than the heap's own per-thread cache holds. Beyond the limit,
 // after the thread's cache is torn down, and in sanitizer builds (which check
 // every block) they go back to the heap.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kCachedPayloads = 0;
 #else
 constexpr int kCachedPayloads = 4096;
