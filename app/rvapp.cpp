@@ -263,6 +263,13 @@ bool RVApp::init()
 
     // 6. Storage folder.
     initStorageRoot();
+    // A run that ended without its clean-up (killed, crashed) left its
+    // temporary files behind; only this copy uses the folder now.
+    if (const QString root = config::storageRootPath(); !root.isEmpty()) {
+        QDir tmp(root + QStringLiteral("/tmp"));
+        if (tmp.exists())
+            tmp.removeRecursively();
+    }
 
     // 7. Log file and banner.
     AppLog* log = AppLog::instance();

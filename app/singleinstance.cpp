@@ -87,10 +87,16 @@ bool SingleInstanceChannel::isRunning()
     }
 
     // A running copy without a socket (its name too long for one) holds
-    // the run lock; a dead copy's lock is taken over.
+    // the run lock; a dead copy's lock is taken over, also when the pid in
+    // it is alive and runs this program (every start has the same pid in a
+    // pid namespace of its own): removeStaleLockFile removes only a file
+    // that no process holds.
     runLock_ = std::make_unique<QLockFile>(runLockPath_);
     runLock_->setStaleLockTime(0);
-    if (!runLock_->tryLock(0)) {
+    if (!runLock_->tryLock(0) && runLock_->error() == QLockFile::LockFailedError &&
+        runLock_->removeStaleLockFile())
+        runLock_->tryLock(0);
+    if (!runLock_->isLocked()) {
         const bool held = runLock_->error() == QLockFile::LockFailedError;
         runLock_.reset();
         if (held) {

@@ -387,6 +387,28 @@ private slots:
         QCOMPARE(next->state(), QProcess::Running);
     }
 
+    // A killed run leaves its temporary folder (pasted pictures, photos
+    // handed to a viewer); the next start removes it.
+    void killedRunsTemporaryFilesGoAtNextStart()
+    {
+        QProcess* first = start({});
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 1, 30000));
+        const QString left = storage() + QStringLiteral("/tmp/xYz123/photo.jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(left).path()));
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("picture"), 7);
+        file.close();
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(5000));
+        QVERIFY(QFileInfo::exists(left));
+
+        start({});
+        QVERIFY(waitForLogLine(QStringLiteral("initialization successful"), 2, 30000));
+        QVERIFY(!QFileInfo::exists(storage() + QStringLiteral("/tmp")));
+        QVERIFY(QFileInfo::exists(storage() + QStringLiteral("/settings")));
+    }
+
     void stopSignalEndsOrderly_data()
     {
         QTest::addColumn<int>("signo");

@@ -243,6 +243,39 @@ private slots:
         QVERIFY(listener.start());
     }
 
+    // A killed copy's run lock names the pid it had, which a later start
+    // gets again where every start has the same pid (a pid namespace per
+    // run): a lock that no process holds is taken over even when its pid is
+    // alive and runs this program.
+    void runLockNamingThisPidTakenOver()
+    {
+        const QString lock = runtime_.path() + QStringLiteral("/Brivola.run");
+        QByteArray left;
+        {
+            QLockFile held(lock);
+            QVERIFY(held.tryLock(0));
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            left = file.readAll();
+        }
+        QVERIFY(!QFile::exists(lock));
+        {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(left), left.size());
+        }
+        qint64 pid = 0;
+        QString host, app;
+        QVERIFY(QLockFile(lock).getLockInfo(&pid, &host, &app));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+
+        Listener listener;
+        QVERIFY(listener.start());
+        // Held now: the next copy finds this one running.
+        crv::SingleInstanceChannel next(QStringLiteral("Brivola"));
+        QVERIFY(next.isRunning());
+    }
+
     void sendWithoutReceiverFails()
     {
         crv::SingleInstanceChannel client(QStringLiteral("Nobody"));
