@@ -555,7 +555,7 @@ void CallsController::onGetScheduledCalls(
     base::RVModel* model = context() ? context()->model() : nullptr;
     if (!model || !reply)
         return;
-    const int before = model->scheduledCallsLatestStart(uint(index));
+    const qint64 before = model->scheduledCallsLatestStart(uint(index));
     model->addPeers(reply->mentionedUserEntities);
     model->addScheduledCalls(reply->calls, uint(index));
     if (reply->asGetScheduledCallsResponse()) {

@@ -370,7 +370,7 @@ public:
     QList<ScheduledEvent*> scheduledCalls() const;
     // Calls of the status that are not closed.
     uint openScheduledCallsCount(int status) const;
-    int scheduledCallsLatestStart(uint index) const;
+    qint64 scheduledCallsLatestStart(uint index) const;
     void raiseScheduledCallsLatestStart(qint64 value, uint index);
 
     // Recent calls, by call id; a stored one is returned unchanged.

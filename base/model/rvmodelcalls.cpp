@@ -106,9 +106,9 @@ uint RVModel::openScheduledCallsCount(int status) const
     return count;
 }
 
-int RVModel::scheduledCallsLatestStart(uint index) const
+qint64 RVModel::scheduledCallsLatestStart(uint index) const
 {
-    return index < scheduledCallsLatestStart_.size() ? int(scheduledCallsLatestStart_[index]) : 0;
+    return index < scheduledCallsLatestStart_.size() ? scheduledCallsLatestStart_[index] : 0;
 }
 
 void RVModel::raiseScheduledCallsLatestStart(qint64 value, uint index)

@@ -7,7 +7,15 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace crv::gui {
+namespace {
+
+// Five digits of days at most, what a box holds.
+constexpr quint64 kLongestRemaining = quint64(99999) * 86400 + 86399;
+
+}  // namespace
 
 MeetingCountdownTimer::MeetingCountdownTimer(QWidget* parent)
     : RVWidget(parent),
@@ -33,16 +41,18 @@ void MeetingCountdownTimer::setTargetTime(qint64 seconds)
 
 QList<MeetingCountdownTimer::Entry> MeetingCountdownTimer::entries() const
 {
-    // 32-bit arithmetic, as the server time is.
-    const qint32 remaining = qint32(targetTime_) - appClock()->serverTime();
-    if (remaining <= 0)
+    // The start is 64-bit: a start past 2038 or far off counts down as
+    // well, and the difference cannot overflow.
+    const qint64 now = appClock()->serverTime();
+    if (targetTime_ <= now)
         return {};
-    const int days = remaining / 86400;
+    const quint64 remaining = std::min(quint64(targetTime_) - quint64(now), kLongestRemaining);
+    const int days = int(remaining / 86400);
     return {
         {days, days < 2 ? QWidget::tr("Day") : QWidget::tr("Days")},
-        {(remaining % 86400) / 3600, QWidget::tr("Hours")},
-        {(remaining % 3600) / 60, QWidget::tr("Minutes")},
-        {remaining % 60, QWidget::tr("Seconds")},
+        {int(remaining % 86400 / 3600), QWidget::tr("Hours")},
+        {int(remaining % 3600 / 60), QWidget::tr("Minutes")},
+        {int(remaining % 60), QWidget::tr("Seconds")},
     };
 }
 

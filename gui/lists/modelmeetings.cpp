@@ -30,9 +30,11 @@ void* pointer(const void* object)
 QString meetingCountdownText(qint64 startAt)
 {
     // The start is the server's time: so is the present it is counted from.
-    const qint64 seconds = startAt - appClock()->serverTime();
-    if (seconds <= 0)
+    const qint64 now = appClock()->serverTime();
+    if (startAt <= now)
         return QString();
+    // Unsigned, so that a start at either end of the range does not overflow.
+    const quint64 seconds = quint64(startAt) - quint64(now);
     if (seconds <= 60)
         return QCoreApplication::translate("crv::ModelMeetings", "Starts in a minute");
     return QCoreApplication::translate("crv::ModelMeetings", "Starts in %0 mins").arg(seconds / 60);

@@ -36,6 +36,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <limits>
+
 using accounttest::DialogRig;
 using accounttest::kWait;
 using crv::gui::MainWindow;
@@ -173,6 +175,53 @@ private slots:
         QVERIFY(timer.firstBoxX() < 0);
     }
 
+    // Starts past 2038 and at the ends of the 64-bit range: a later start
+    // counts down, five digits of days at most; an earlier one shows nothing.
+    void countdownFarStarts_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<QStringList>("capped");
+        QTest::addColumn<bool>("counting");
+
+        QTest::newRow("past 2038") << (qint64(1) << 31) + 3725 << QStringList() << true;
+        QTest::newRow("year 2100") << qint64(4102444800) << QStringList() << true;
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max()
+                                 << QStringList{"99999 Days", "23 Hours", "59 Minutes",
+                                                "59 Seconds"}
+                                 << true;
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << QStringList() << false;
+        QTest::newRow("before 1970") << qint64(-86400) << QStringList() << false;
+    }
+    void countdownFarStarts()
+    {
+        QFETCH(qint64, start);
+        QFETCH(QStringList, capped);
+        QFETCH(bool, counting);
+        MeetingCountdownTimer timer(nullptr);
+        QStringList seen;
+        QStringList expected = capped;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const qint32 now = crv::appClock()->serverTime();
+            timer.setTargetTime(start);
+            seen = painted(timer);
+            if (counting && capped.isEmpty()) {
+                const qint64 left = start - now;
+                const qint64 days = left / 86400;
+                expected = QStringList{
+                    QStringLiteral("%1 Days").arg(days),
+                    QStringLiteral("%1 Hours").arg(left % 86400 / 3600),
+                    QStringLiteral("%1 Minutes").arg(left % 3600 / 60),
+                    QStringLiteral("%1 Seconds").arg(left % 60),
+                };
+                QVERIFY(days > 4000);
+            }
+            if (crv::appClock()->serverTime() == now)
+                break;
+        }
+        QCOMPARE(seen, expected);
+        QCOMPARE(timer.isCounting(), counting);
+    }
+
     // The room of a model meeting: title, start text, organizer, back button.
     void waitingRoom_data()
     {
@@ -187,6 +236,8 @@ private slots:
         QTest::newRow("untitled, unknown organizer")
             << qint64(7002) << qint32(999) << "" << later << "?";
         QTest::newRow("no start") << qint64(7003) << qint32(999) << "weekly" << qint64(0) << "W";
+        QTest::newRow("in 2100") << qint64(7004) << qint32(611) << "Far off" << qint64(4102444800)
+                                 << "";
     }
     void waitingRoom()
     {
@@ -212,6 +263,7 @@ private slots:
             QCOMPARE(room->startLabel()->text(),
                      QStringLiteral("The meeting will start on %1\nPlease join on time").arg(when));
             QVERIFY(room->countdown()->isCounting());
+            QCOMPARE(room->countdown()->entries().size(), 4);
         } else {
             QVERIFY(room->startLabel()->isEmpty());
             QVERIFY(!room->countdown()->isCounting());

@@ -557,14 +557,24 @@ void TestCallModels::scheduledPaging_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<quint32>("method");
 
-    QTest::newRow("invitations") << 0 << sc::TLPGetScheduledCallsRequests::kTypeId;
-    QTest::newRow("upcoming") << 1 << sc::TLPGetScheduledCalls::kTypeId;
+    // The first start of the pages.
+    QTest::addColumn<qint64>("first");
+
+    QTest::newRow("invitations") << 0 << sc::TLPGetScheduledCallsRequests::kTypeId
+                                 << qint64(1800000000);
+    QTest::newRow("upcoming") << 1 << sc::TLPGetScheduledCalls::kTypeId << qint64(1800000000);
+    // Starts past 2038 page on from the latest start too.
+    QTest::newRow("invitations past 2038")
+        << 0 << sc::TLPGetScheduledCallsRequests::kTypeId << (qint64(1) << 31);
+    QTest::newRow("upcoming in 2100")
+        << 1 << sc::TLPGetScheduledCalls::kTypeId << qint64(4102444800);
 }
 
 void TestCallModels::scheduledPaging()
 {
     QFETCH(int, kind);
     QFETCH(quint32, method);
+    QFETCH(qint64, first);
 
     ModelScheduledCallsProxy proxy(rig_.context, nullptr);
     proxy.setFilterKind(kind);
@@ -573,16 +583,16 @@ void TestCallModels::scheduledPaging()
 
     QList<ScheduledEntry> page;
     for (qint64 id = 1; id <= 15; ++id)
-        page.append({id, id % 2 ? kAlice : kBob, QStringLiteral("S"), 1800000000 + id * 10});
+        page.append({id, id % 2 ? kAlice : kBob, QStringLiteral("S"), first + id * 10});
     rig_.answer(method, scheduledPage(page, false));
     proxy.fetchMore(QModelIndex());
     QVERIFY(rig_.settle(method, 1));
     QCOMPARE(proxy.rowCount(), 15);
-    QCOMPARE(proxy.index(0, 0).data(291).toLongLong(), qint64(1800000010));
+    QCOMPARE(proxy.index(0, 0).data(291).toLongLong(), first + 10);
     QVERIFY(proxy.canFetchMore(QModelIndex()));
 
     // The last page completes the list.
-    rig_.answer(method, scheduledPage({{16, kAlice, QStringLiteral("S"), 1800000500}}, true));
+    rig_.answer(method, scheduledPage({{16, kAlice, QStringLiteral("S"), first + 500}}, true));
     proxy.fetchMore(QModelIndex());
     QVERIFY(rig_.settle(method, 2));
     QCOMPARE(proxy.rowCount(), 16);
@@ -602,7 +612,7 @@ void TestCallModels::scheduledPaging()
         offsets.append(date ? date->timestamp().value : quint64(1));
     }
     QCOMPARE(limits, (QList<qint32>{15, 15}));
-    QCOMPARE(offsets, (QList<quint64>{0, 1800000150}));
+    QCOMPARE(offsets, (QList<quint64>{0, quint64(first + 150)}));
     // The other list was not asked.
     const quint32 other =
         kind == 0 ? sc::TLPGetScheduledCalls::kTypeId : sc::TLPGetScheduledCallsRequests::kTypeId;

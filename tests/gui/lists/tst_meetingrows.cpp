@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -109,6 +110,8 @@ private slots:
     void timeLine_data();
     void timeLine();
     void narrowRowElides();
+    void oddMeetingsStayInTheRow_data();
+    void oddMeetingsStayInTheRow();
     void screenshots();
 
 private:
@@ -347,6 +350,50 @@ void TestMeetingRows::narrowRowElides()
         const QString hostElided =
             st().fontRegular14->metrics.elidedText(host, Qt::ElideRight, width - 2 * m.inset);
         QVERIFY2(recorder->findText(hostElided), qPrintable(hostElided));
+    }
+}
+
+// Titles and starts of no sensible size: every text of the row within it.
+void TestMeetingRows::oddMeetingsStayInTheRow_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("start");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QTest::newRow("long title") << QString(10000, QLatin1Char('W')) << now + 600;
+    QTest::newRow("line breaks and controls")
+        << QStringLiteral("one\ntwo\rthree\tfour\x01\x7f") << now + 600;
+    QTest::newRow("empty title") << QString() << now + 600;
+    QTest::newRow("largest start") << QStringLiteral("Later") << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest start")
+        << QStringLiteral("Earlier") << std::numeric_limits<qint64>::min();
+    QTest::newRow("before 1970") << QStringLiteral("Old") << qint64(-86400);
+    QTest::newRow("in 2100") << QStringLiteral("Far") << qint64(4102444800);
+}
+
+void TestMeetingRows::oddMeetingsStayInTheRow()
+{
+    QFETCH(QString, title);
+    QFETCH(qint64, start);
+    rig_.model()->addScheduledMeeting(*meetingRecord(1, start, 0, title), true);
+    for (bool compact : {false, true}) {
+        MeetingList list(rig_.context.get(), compact, rowWidth());
+        const crv::gui::MeetingListMetrics& m =
+            compact ? st().upcomingMeetingList : st().meetingList;
+        const QRect rect(0, 0, rowWidth(), m.rowHeight);
+        const auto recorder = paintRow(*list.delegate, list.model.index(0, 0), rect);
+        QVERIFY(!recorder->texts.isEmpty());
+        for (const painttest::TextRecord& text : recorder->texts) {
+            const QFontMetricsF metrics(text.font);
+            const QString what = QStringLiteral("%1 at %2,%3")
+                                     .arg(text.text.left(40))
+                                     .arg(text.baseline.x())
+                                     .arg(text.baseline.y());
+            QVERIFY2(text.baseline.x() >= rect.left(), qPrintable(what));
+            QVERIFY2(text.baseline.x() + metrics.horizontalAdvance(text.text) <= rect.right() + 1,
+                     qPrintable(what));
+            QVERIFY2(text.baseline.y() - metrics.ascent() >= rect.top(), qPrintable(what));
+            QVERIFY2(text.baseline.y() + metrics.descent() <= rect.bottom() + 1, qPrintable(what));
+        }
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using crv::BaseMeetingsModel;
 using crv::ModelMeetings;
 using crv::ModelMeetingsProxy;
@@ -96,6 +98,7 @@ private slots:
     void updatesMoveMeetings();
     void pagingPerKind_data();
     void pagingPerKind();
+    void oddStartsStaySorted();
     void contextResetEmptiesTheRows();
 
 private:
@@ -675,6 +678,38 @@ void TestMeetingsLists::pagingPerKind()
     QCOMPARE(fromNext, 1);
     // Checked from here on: the tester fetches like a view.
     rig_.watch(&proxy);
+}
+
+// A page with starts at both ends of the range, before 1970 and past 2038,
+// and one meeting twice: one row each, in start order, a countdown only for
+// the starts to come.
+void TestMeetingsLists::oddStartsStaySorted()
+{
+    constexpr qint64 kSmallest = std::numeric_limits<qint64>::min();
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+    const quint32 method = mt::TLPGetUpcomingScheduledMeetings::kTypeId;
+    Vector<mt::TLScheduledMeeting> page;
+    page.append(meetingRecord(21, kLargest));
+    page.append(meetingRecord(22, 0));
+    page.append(meetingRecord(23, kSmallest));
+    page.append(meetingRecord(24, 4102444800));
+    page.append(meetingRecord(25, -86400));
+    page.append(meetingRecord(22, kFuture));
+    page.append(meetingRecord(26, kFuture));
+    rig_.answer(method, mt::TL_getScheduledMeetingsResponse(page, noEntities()));
+    ModelMeetingsProxy proxy(rig_.context.get(), 1, nullptr);
+    proxy.fetchMore(QModelIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.rowCount(), 6, kWait);
+    rig_.watch(&proxy);
+    QCOMPARE(rowIds(proxy), (QList<quint64>{23, 25, 22, 26, 24, 21}));
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        const QModelIndex index = proxy.index(row, 0);
+        const qint64 start = index.data(296).toLongLong();
+        const QVariant countdown = index.data(297);
+        QCOMPARE(countdown.isValid(), start > crv::appClock()->serverTime());
+        if (countdown.isValid())
+            QVERIFY(countdown.toString().startsWith(QLatin1String("Starts in ")));
+    }
 }
 
 void TestMeetingsLists::contextResetEmptiesTheRows()
