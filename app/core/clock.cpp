@@ -75,4 +75,9 @@ Clock* appClock()
     return &theClock;
 }
 
+QDateTime serverDateTime()
+{
+    return QDateTime::fromSecsSinceEpoch(theClock.serverTime());
+}
+
 }  // namespace crv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 #include <atomic>
@@ -45,5 +46,8 @@ private:
 };
 
 Clock* appClock();
+// Now by the server's clock, in local time: the machine's own clock may be
+// off, and the times of messages and meetings are the server's.
+QDateTime serverDateTime();
 
 }  // namespace crv

@@ -175,11 +175,10 @@ bool RVAppManager::start()
     }
     showScreen(ScreenEmpty);
 
+    // The sign-in's expiry is judged once connected, by the server's time:
+    // before that only the machine's clock is known, and one set ahead would
+    // drop a valid sign-in and the cache with it.
     config::AuthKeyRecord& record = config::authKeyRecord();
-    if (record.expiry != -1 && appClock()->serverTime() >= record.expiry) {
-        DataCache::cleanupAll();
-        record.reset();
-    }
 
     const bool useRandom =
         config::previousExitReason() == ExitReasonRunning || config::messageIdCounter() == 0;

@@ -1,6 +1,7 @@
 #include "gui/callmeetingdialogs/createscheduledcalldialog.h"
 
 #include "app/core/applog.h"
+#include "app/core/clock.h"
 #include "app/core/uifacade.h"
 #include "base/context/context.h"
 #include "base/model/peerdata.h"
@@ -14,6 +15,7 @@
 #include "tl/schema/calls/scheduled/scheduled.h"
 #include "tl/schema/root/datetime.h"
 
+#include <QDateTime>
 #include <QPainter>
 
 namespace crv::gui {
@@ -42,7 +44,7 @@ CreateScheduledCallDialog::CreateScheduledCallDialog(base::RVPeerData* peer)
 {
     titleInput_ = new LineInput(this, tr("Enter a call title"), -1, gui::style.fontRegular14,
                                 gui::style.fontRegular11);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(1800);
+    const QDateTime start = serverDateTime().addSecs(1800);
     dateInput_ = new DateTimeInput(this, tr("Date"), gui::style.fontRegular14,
                                    gui::style.fontRegular11, DateTimeInput::Caption);
     dateInput_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -85,7 +87,7 @@ bool CreateScheduledCallDialog::canAccept()
 bool CreateScheduledCallDialog::onAccept()
 {
     const QDateTime start = startDateTime();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = serverDateTime();
     if (start.toSecsSinceEpoch() > now.toSecsSinceEpoch() + 5) {
         if (pending_) {
             logLine(AppLog::Warn, QStringLiteral("TLPScheduleCall already pending"));

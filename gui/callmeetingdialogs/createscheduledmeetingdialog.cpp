@@ -1,6 +1,7 @@
 #include "gui/callmeetingdialogs/createscheduledmeetingdialog.h"
 
 #include "app/core/applog.h"
+#include "app/core/clock.h"
 #include "app/core/uifacade.h"
 #include "base/context/context.h"
 #include "base/context/contextmodels.h"
@@ -23,6 +24,8 @@
 #include "tl/schema/calls/scheduled/meeting/meeting.h"
 #include "tl/schema/root/datetime.h"
 #include "tl/schema/root/roles.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -73,7 +76,7 @@ CreateScheduledMeetingDialog::CreateScheduledMeetingDialog(base::Context* contex
     hostInput_ = new LineInput(this, tr("Host name"), limits.chatMaxTitleLength,
                                gui::style.fontRegular14, gui::style.fontRegular11);
     hostInput_->setText(name);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(1800);
+    const QDateTime start = serverDateTime().addSecs(1800);
     dateInput_ = new DateTimeInput(this, tr("Start date"), gui::style.fontRegular14,
                                    gui::style.fontRegular11, DateTimeInput::Caption);
     dateInput_->setDateTime(start);
@@ -140,10 +143,10 @@ QDateTime CreateScheduledMeetingDialog::startDateTime() const
 bool CreateScheduledMeetingDialog::checkStartTime()
 {
     const qint64 start = startDateTime().toSecsSinceEpoch();
-    const qint64 now = QDateTime::currentDateTime().toSecsSinceEpoch();
-    if (start > now + 5)
+    const QDateTime now = serverDateTime();
+    if (start > now.toSecsSinceEpoch() + 5)
         return true;
-    if (dateInput_->date() < QDate::currentDate()) {
+    if (dateInput_->date() < now.date()) {
         UiFacade::instance()->showInfo(tr("Please select correct date."), QString());
         dateInput_->setError(true, QString());
     } else {

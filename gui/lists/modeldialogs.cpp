@@ -30,9 +30,10 @@ constexpr qint64 kRunOutMarginMs = 1500;
 // How often the chat list looks whether the local day changed.
 constexpr int kDayCheckMs = 60000;
 
+// The local day of the server's clock, which the row times go by.
 QDate localToday()
 {
-    return QDateTime::fromSecsSinceEpoch(appClock()->localTime()).date();
+    return serverDateTime().date();
 }
 
 }  // namespace

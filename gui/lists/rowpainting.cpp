@@ -107,7 +107,8 @@ const RVPixmap* statusIcon(const base::HistoryBaseMessage* message, bool selecte
 
 QString timeText(const QDateTime& time)
 {
-    const QDate today = QDateTime::fromSecsSinceEpoch(appClock()->localTime()).date();
+    // Today by the server's clock: the message times are the server's too.
+    const QDate today = serverDateTime().date();
     const QDateTime local = time.toLocalTime();
     return formatDateTime(
         local, local.date() == today ? QStringLiteral("h:mm") : QStringLiteral("d.MM.yy"));

@@ -1,6 +1,7 @@
 #include "gui/mainscreen/homescreen.h"
 
 #include "app/core/appservices.h"
+#include "app/core/clock.h"
 #include "app/core/uifacade.h"
 #include "base/account/account.h"
 #include "base/account/accountmanager.h"
@@ -18,6 +19,7 @@
 #include "gui/windows/uifacadeimpl.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -370,7 +372,8 @@ HomeScreen::~HomeScreen() = default;
 
 void HomeScreen::activate()
 {
-    const QDate today = daySource ? daySource() : QDate::currentDate();
+    // The local day by the server's clock, which the meeting times go by.
+    const QDate today = daySource ? daySource() : serverDateTime().date();
     if (today != currentDay_) {
         currentDay_ = today;
         if (upcomingPanel_)

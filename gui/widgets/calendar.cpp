@@ -1,11 +1,13 @@
 #include "gui/widgets/calendar.h"
 
+#include "app/core/clock.h"
 #include "gui/theme/font.h"
 #include "gui/theme/iconslots.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,6 +83,8 @@ CalendarWidget::CalendarWidget(QWidget* parent)
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // The navigation bar's letters start on Sunday; the grid must agree.
     setFirstDayOfWeek(Qt::Sunday);
+    // Not the machine's date, which may be off.
+    setSelectedDate(serverDateTime().date());
 }
 
 CalendarWidget::~CalendarWidget()
@@ -264,7 +268,7 @@ CalendarNavigationBar::CalendarNavigationBar(QWidget* parent, QCalendarWidget* c
         updateTitle();
     });
     connect(todayButton_, &FlatButton::clicked, this, [this] {
-        calendar_->setSelectedDate(QDate::currentDate());
+        calendar_->setSelectedDate(serverDateTime().date());
         calendar_->showSelectedDate();
         updateTitle();
     });

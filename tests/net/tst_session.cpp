@@ -181,6 +181,8 @@ private slots:
     void badSaltOnInit();
     void clockSkew();
     void orderAfterTheClockGoesBack();
+    void clockJumpsWhileConnected_data();
+    void clockJumpsWhileConnected();
     void badMsgForRequest();
     void forgottenSession();
     void cancelSent();
@@ -633,6 +635,40 @@ void TestSession::clockSkew()
     const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + 3600;
     QVERIFY(qAbs(qint64(inits.at(1).msgId >> 32) - serverNow) <= 5);
     QVERIFY(qAbs(crv::platform::clock()->serverTime() - serverNow) <= 5);
+}
+
+// The machine's clock jumps while the session is up (as the server sees it,
+// its own time moves instead): the next request is refused for its id,
+// the clock takes the server's time from the notice, and the request goes
+// again with an id in the server's time and is answered.
+void TestSession::clockJumpsWhileConnected_data()
+{
+    QTest::addColumn<int>("serverAhead");
+
+    QTest::newRow("machine an hour behind") << 3600;
+    QTest::newRow("machine a day ahead") << -86400;
+    QTest::newRow("machine a year behind") << 366 * 86400;
+}
+
+void TestSession::clockJumpsWhileConnected()
+{
+    QFETCH(int, serverAhead);
+    rig_->sessions->setClockCheck(true);
+    QVERIFY(connectSession());
+    QCOMPARE(rig_->sessions->sent(0xb2e7762b).size(), 0);
+
+    rig_->sessions->setTimeSkew(serverAhead);
+    auto callback = QSharedPointer<RecordingCallback>::create();
+    rig_->session->sendRequest(testPing(5), callback, 5000, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
+    QVERIFY(callback->errors.isEmpty());
+    QCOMPARE(rig_->sessions->sent(0xb2e7762b).size(), 1);
+    const QList<ClientItem> items = rig_->sessions->items(kTestPing);
+    QCOMPARE(items.size(), 2);
+    const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + serverAhead;
+    QVERIFY(qAbs(qint64(items.at(1).msgId >> 32) - serverNow) <= 5);
+    QVERIFY(qAbs(crv::platform::clock()->serverTime() - serverNow) <= 5);
+    QCOMPARE(rig_->connectionState(), crv::net::Connected);
 }
 
 void TestSession::orderAfterTheClockGoesBack()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -305,12 +306,46 @@ private slots:
 
     void expiredSignInResets()
     {
+        LogRecorder log;
         crv::config::authKeyRecord().expiry = 1000;
         crv::config::authKeyRecord().kind = 1;
         QVERIFY(manager_->start());
-        // Past the expiry at start: the record is reset before connecting.
-        QCOMPARE(crv::config::authKeyRecord().expiry, -1);
+        // Past the expiry by the server's time once connected: the record is
+        // reset and the sign-in screen follows.
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("WARN - app::manager - authkey expired"), 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(facade_.screens.contains(RVAppManager::ScreenStartup), 30000);
+        QCOMPARE(crv::config::authKeyRecord().expiry, -1);
+    }
+
+    // The machine's clock two days ahead of the server at start, past the
+    // sign-in's expiry by its own time: the server's time decides once
+    // connected, and the sign-in is kept.
+    void fastClockKeepsSignIn()
+    {
+        LogRecorder log;
+        const qint32 skew = -2 * 86400;
+        auto restore = qScopeGuard([this] {
+            rig_.sessions->setTimeSkew(0);
+            crv::appClock()->setServerTime(qint32(crv::appClock()->localTime()));
+        });
+        rig_.sessions->setTimeSkew(skew);
+        // Nothing learnt from the server yet.
+        crv::appClock()->setServerTime(qint32(crv::appClock()->localTime()));
+        crv::config::AuthKeyRecord& record = crv::config::authKeyRecord();
+        const qint32 expiry = qint32(crv::appClock()->localTime()) + skew + 3600;
+        record.expiry = expiry;
+        record.kind = 1;
+        QVERIFY(manager_->start());
+        QCOMPARE(record.expiry, expiry);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("INFO - app::manager - network state: connected"), 1,
+                                  30000);
+        QVERIFY(qAbs(crv::appClock()->serverTimeOffset() - skew) <= 5);
+        QCOMPARE(record.expiry, expiry);
+        QCOMPARE(record.kind, 1);
+        QVERIFY(record.key->keyId() != 0);
+        QCOMPARE(log.count("WARN - app::manager - authkey expired"), 0);
+        QCOMPARE(log.count("INFO - datacache - cleanup all cached data"), 0);
+        QVERIFY(!facade_.screens.contains(RVAppManager::ScreenStartup));
     }
 
     void networkStates_data()

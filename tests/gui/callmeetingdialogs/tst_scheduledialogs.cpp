@@ -3,6 +3,7 @@
 
 #include "tests/gui/accountdialogs/accountrig.h"
 
+#include "app/core/clock.h"
 #include "base/model/rvmodel.h"
 #include "base/model/rvuser.h"
 #include "base/model/scheduledmeeting.h"
@@ -24,7 +25,9 @@
 #include "tl/schema/root/errorsnotfound.h"
 #include "tl/schema/root/roles.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtEndian>
 
 using accounttest::DialogRig;
@@ -110,6 +113,23 @@ QDateTime startFrom(const QDateTime& now, int dayOffset, int secondsOffset)
     return start;
 }
 
+// Sets the machine's clock `machineAhead` seconds ahead of the server's, as
+// the server's time correction would find it, until the guard goes.
+auto machineClockAhead(int machineAhead)
+{
+    crv::Clock* clock = crv::appClock();
+    const qint32 offset = clock->serverTimeOffset();
+    clock->setServerTime(qint32(clock->localTime()) - machineAhead);
+    return qScopeGuard(
+        [clock, offset] { clock->setServerTime(qint32(clock->localTime()) + offset); });
+}
+
+// Now by the server's clock.
+QDateTime serverNow()
+{
+    return QDateTime::fromSecsSinceEpoch(crv::appClock()->serverTime());
+}
+
 }  // namespace
 
 class TestScheduleDialogs : public QObject {
@@ -170,7 +190,8 @@ private slots:
         QVERIFY(rig_.currentHolder()->acceptButton()->isActive());
     }
 
-    // A start not more than 5 s ahead names the input that is wrong.
+    // A start not more than 5 s ahead names the input that is wrong; "now" is
+    // the server's, whatever the machine's clock says.
     void startChecks_data()
     {
         QTest::addColumn<int>("dayOffset");
@@ -178,11 +199,19 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("dateError");
         QTest::addColumn<bool>("timeError");
+        QTest::addColumn<int>("machineAhead");
 
-        QTest::newRow("yesterday") << -1 << 0 << "Please select correct date." << true << false;
+        QTest::newRow("yesterday")
+            << -1 << 0 << "Please select correct date." << true << false << 0;
         QTest::newRow("earlier today")
-            << 0 << -3600 << "Please select correct time." << false << true;
-        QTest::newRow("ten minutes ahead") << 0 << 600 << "" << false << false;
+            << 0 << -3600 << "Please select correct time." << false << true << 0;
+        QTest::newRow("ten minutes ahead") << 0 << 600 << "" << false << false << 0;
+        QTest::newRow("ten minutes ahead, machine a day ahead")
+            << 0 << 600 << "" << false << false << 86400;
+        QTest::newRow("earlier today, machine a day behind")
+            << 0 << -3600 << "Please select correct time." << false << true << -86400;
+        QTest::newRow("yesterday, machine two days behind")
+            << -1 << 0 << "Please select correct date." << true << false << -2 * 86400;
     }
     void startChecks()
     {
@@ -191,7 +220,9 @@ private slots:
         QFETCH(QString, box);
         QFETCH(bool, dateError);
         QFETCH(bool, timeError);
-        const QDateTime start = startFrom(QDateTime::currentDateTime(), dayOffset, secondsOffset);
+        QFETCH(int, machineAhead);
+        const auto clock = machineClockAhead(machineAhead);
+        const QDateTime start = startFrom(serverNow(), dayOffset, secondsOffset);
 
         CreateScheduledMeetingDialog* dialog = openMeeting();
         QVERIFY(dialog);
@@ -465,10 +496,17 @@ private slots:
         QTest::addColumn<bool>("dateError");
         QTest::addColumn<bool>("timeError");
 
-        QTest::newRow("yesterday") << -1 << 0 << "Please select correct date." << true << false;
+        QTest::addColumn<int>("machineAhead");
+
+        QTest::newRow("yesterday")
+            << -1 << 0 << "Please select correct date." << true << false << 0;
         QTest::newRow("earlier today")
-            << 0 << -3600 << "Please select correct time." << false << true;
-        QTest::newRow("within 5 s") << 0 << 2 << "" << false << false;
+            << 0 << -3600 << "Please select correct time." << false << true << 0;
+        QTest::newRow("within 5 s") << 0 << 2 << "" << false << false << 0;
+        QTest::newRow("earlier today, machine a day behind")
+            << 0 << -3600 << "Please select correct time." << false << true << -86400;
+        QTest::newRow("yesterday, machine two days behind")
+            << -1 << 0 << "Please select correct date." << true << false << -2 * 86400;
     }
     void callStartChecks()
     {
@@ -477,10 +515,12 @@ private slots:
         QFETCH(QString, box);
         QFETCH(bool, dateError);
         QFETCH(bool, timeError);
+        QFETCH(int, machineAhead);
+        const auto clock = machineClockAhead(machineAhead);
         CreateScheduledCallDialog* dialog = openCall(rig_.model()->user(611));
         QVERIFY(dialog);
         QTest::keyClicks(dialog->titleInput(), QStringLiteral("Check"));
-        const QDateTime start = startFrom(QDateTime::currentDateTime(), dayOffset, secondsOffset);
+        const QDateTime start = startFrom(serverNow(), dayOffset, secondsOffset);
         dialog->dateInput()->setDate(start.date());
         dialog->timeInput()->setTime(start.time());
         QCOMPARE(dialog->startDateTime().time().second(), start.time().second());

@@ -25,6 +25,7 @@
 #include "gui/lists/modeldialogsproxy.h"
 #include "gui/lists/modelmessagessearch.h"
 #include "gui/lists/modeloverallsearch.h"
+#include "gui/lists/rowpainting.h"
 #include "gui/text/richtext.h"
 #include "gui/theme/iconslots.h"
 #include "tests/gui/support/guitest.h"
@@ -34,6 +35,7 @@
 #include "tl/schema/root/email.h"
 
 #include <QListView>
+#include <QScopeGuard>
 #include <QTest>
 
 using crv::gui::CommonDelegate;
@@ -116,6 +118,8 @@ private slots:
     void emptyRolesPaintNothing();
     void hoverOnListView();
     void globalSearchOnListView();
+    void timeByServerDay_data();
+    void timeByServerDay();
 
 private:
     // A listed history of a user named `first`, active now, with one
@@ -1119,6 +1123,35 @@ void TestCommonDelegate::globalSearchOnListView()
     QTRY_COMPARE_WITH_TIMEOUT(guitest::pixelAt(view.viewport(), QPoint(4, header.center().y())),
                               color(st().panelBackground), kWait);
     QVERIFY(!guitest::saveScreenshot(&view, "global-search").isEmpty());
+}
+
+// The row time goes by the server's day: with the machine's clock hours or a
+// day off, a message of the server's today still shows its time of day.
+void TestCommonDelegate::timeByServerDay_data()
+{
+    QTest::addColumn<int>("machineAhead");
+
+    QTest::newRow("clock right") << 0;
+    QTest::newRow("a day ahead") << 86400;
+    QTest::newRow("a day behind") << -86400;
+    QTest::newRow("a year ahead") << 366 * 86400;
+    QTest::newRow("a year behind") << -366 * 86400;
+}
+
+void TestCommonDelegate::timeByServerDay()
+{
+    QFETCH(int, machineAhead);
+    crv::Clock* clock = crv::appClock();
+    const qint32 offset = clock->serverTimeOffset();
+    auto restore =
+        qScopeGuard([clock, offset] { clock->setServerTime(qint32(clock->localTime()) + offset); });
+    clock->setServerTime(qint32(clock->localTime()) - machineAhead);
+    const QDate serverDay = QDateTime::fromSecsSinceEpoch(clock->serverTime()).date();
+
+    QCOMPARE(crv::gui::rows::timeText(QDateTime(serverDay, QTime(12, 0))), QStringLiteral("12:00"));
+    const QDate yesterday = serverDay.addDays(-1);
+    QCOMPARE(crv::gui::rows::timeText(QDateTime(yesterday, QTime(12, 0))),
+             yesterday.toString(QStringLiteral("d.MM.yy")));
 }
 
 ROWRIG_TEST_MAIN(TestCommonDelegate)

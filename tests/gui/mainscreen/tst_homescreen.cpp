@@ -6,6 +6,7 @@
 #include "tests/gui/callscreens/callviewrig.h"
 
 #include "app/core/appservices.h"
+#include "app/core/clock.h"
 #include "gui/accountdialogs/organizationsdialog.h"
 #include "gui/callmeetingdialogs/meetingactionsmenu.h"
 #include "gui/lists/meetingdelegate.h"
@@ -26,6 +27,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 
 using callviewtest::CallViewRig;
 using crv::gui::CounterBadge;
@@ -106,6 +108,8 @@ private slots:
     void lockButtonFollowsPasscode();
     void upcomingEmpty();
     void upcomingToday();
+    void dayByServerClock_data();
+    void dayByServerClock();
     void meetingsTileOpensInvitations();
     void upcomingMoreMenu_data();
     void upcomingMoreMenu();
@@ -404,6 +408,35 @@ void TestHomeScreen::lockButtonFollowsPasscode()
     rig_.facade()->showScreen(MainWindow::ScreenHome);
     QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), kWait);
     QVERIFY(!home()->lockButton()->isVisible());
+}
+
+// Without a day source the panel's day is the server's local day, however
+// far the machine's clock is off.
+void TestHomeScreen::dayByServerClock_data()
+{
+    QTest::addColumn<int>("machineAhead");
+
+    QTest::newRow("a day ahead") << 86400;
+    QTest::newRow("a day behind") << -86400;
+}
+
+void TestHomeScreen::dayByServerClock()
+{
+    QFETCH(int, machineAhead);
+    crv::Clock* clock = crv::appClock();
+    const qint32 offset = clock->serverTimeOffset();
+    auto restore = qScopeGuard([this, clock, offset] {
+        clock->setServerTime(qint32(clock->localTime()) + offset);
+        HomeScreen::setDaySource(&today);
+        rig_.facade()->showMainPage(0);
+        rig_.facade()->showScreen(MainWindow::ScreenHome);
+    });
+    clock->setServerTime(qint32(clock->localTime()) - machineAhead);
+    HomeScreen::setDaySource(nullptr);
+    rig_.facade()->showMainPage(0);
+    rig_.facade()->showScreen(MainWindow::ScreenHome);
+    QTRY_VERIFY_WITH_TIMEOUT(home() && home()->isVisible(), kWait);
+    QCOMPARE(home()->currentDay(), QDateTime::fromSecsSinceEpoch(clock->serverTime()).date());
 }
 
 // No meeting today: the empty state, and no repaint timer.

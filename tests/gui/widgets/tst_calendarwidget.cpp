@@ -3,6 +3,7 @@
 
 #include "tests/gui/support/guitest.h"
 
+#include "app/core/clock.h"
 #include "gui/core/animation.h"
 #include "gui/theme/style.h"
 #include "gui/widgets/calendar.h"
@@ -10,8 +11,10 @@
 #include "gui/widgets/flatbutton.h"
 #include "gui/widgets/label.h"
 
+#include <QDateTime>
 #include <QPaintEvent>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -258,6 +261,39 @@ private slots:
                      QLatin1Char(' ') + QString::number(today.year()));
         QTest::mouseClick(bar.nextButton(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(rig.calendar->monthShown(), today.addMonths(1).month());
+    }
+
+    // A new calendar and its "Today" go by the server's day, not by the
+    // machine's clock when it is off.
+    void todayByServerClock_data()
+    {
+        QTest::addColumn<int>("machineAhead");
+        QTest::newRow("a day ahead") << 86400;
+        QTest::newRow("a day behind") << -86400;
+        QTest::newRow("years behind") << -2000 * 86400;
+    }
+    void todayByServerClock()
+    {
+        QFETCH(int, machineAhead);
+        crv::Clock* clock = crv::appClock();
+        const qint32 offset = clock->serverTimeOffset();
+        auto restore = qScopeGuard(
+            [clock, offset] { clock->setServerTime(qint32(clock->localTime()) + offset); });
+        clock->setServerTime(qint32(clock->localTime()) - machineAhead);
+        const QDate today = QDateTime::fromSecsSinceEpoch(clock->serverTime()).date();
+
+        CalendarWidget fresh;
+        QCOMPARE(fresh.selectedDate(), today);
+        QCOMPARE(fresh.yearShown(), today.year());
+        QCOMPARE(fresh.monthShown(), today.month());
+
+        Rig rig;
+        rig.calendar->resize(7 * 70, 6 * 45);
+        CalendarNavigationBar bar(nullptr, rig.calendar.get());
+        rig.calendar->setSelectedDate(QDate(2019, 7, 4));
+        QTest::mouseClick(bar.todayButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(rig.calendar->selectedDate(), today);
+        QCOMPARE(rig.calendar->yearShown(), today.year());
     }
 
     // The title keeps clear of the previous button: where the long month name
