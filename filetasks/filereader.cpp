@@ -405,6 +405,11 @@ void FileReader::releasePicture()
     s_.data.clear();
 }
 
+void FileReader::releaseImage()
+{
+    s_.image = QPixmap();
+}
+
 qint64 FileReader::sizeLimit()
 {
     constexpr qint64 kFieldEnd = qint64(std::numeric_limits<qint32>::max()) + 1;

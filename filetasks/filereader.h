@@ -52,6 +52,9 @@ public:
     // Drops the full picture and its JPEG bytes of a document reader: a
     // document is uploaded from its file and shown by its thumbnail.
     void releasePicture();
+    // Drops the full picture of a prepared photo; its JPEG bytes and
+    // thumbnail stay for the upload and the preview.
+    void releaseImage();
 
     qint32 type() const { return s_.type; }
     QString filePath() const { return s_.path; }

@@ -72,6 +72,8 @@ UploadFile::UploadFile(quint64 id, qint32 part, const QString& path, const QStri
     if (file.open(QIODevice::ReadOnly)) {
         size = file.size();
         partsCount = partsFor(size, partSize);
+        onDisk = true;
+        file.close();
     }
 }
 
@@ -80,16 +82,29 @@ QByteArray UploadFile::readNextPart()
     if (readCount >= partsCount)
         return QByteArray();
     QByteArray bytes;
-    if (file.isReadable()) {
+    if (onDisk) {
+        if (!file.isOpen() && (!file.open(QIODevice::ReadOnly) || !file.seek(readOffset))) {
+            file.close();
+            return bytes;
+        }
         bytes = file.read(partSize);
         if (bytes.isEmpty())
             return bytes;
+        readOffset += bytes.size();
     } else {
         bytes = parts.value(readCount);
     }
     ++readCount;
     md5.addData(bytes);
+    if (readCount >= partsCount)
+        closeFile();
     return bytes;
+}
+
+void UploadFile::closeFile()
+{
+    if (file.isOpen())
+        file.close();
 }
 
 Upload::PartRequest::PartRequest(const Upload& upload, const UploadFilePtr& f, qint32 i,
@@ -164,7 +179,7 @@ bool Upload::prepare()
             break;
     }
     for (const auto& file : files_) {
-        if (file->partsCount < 1 || (file->parts.isEmpty() && !file->file.isReadable())) {
+        if (file->partsCount < 1 || (file->parts.isEmpty() && !file->onDisk)) {
             files_.clear();
             break;
         }
@@ -461,6 +476,9 @@ void UploadsManager::failUpload(const UploadPtr& upload)
         upload->failedParts.append(part);
     }
     upload->requests.clear();
+    // A failed upload waits for a retry without holding its file open.
+    for (const auto& file : upload->files())
+        file->closeFile();
     running_.remove(upload->fileId());
     failed_.insert(upload->fileId(), upload);
     upload->notifyFailed();

@@ -39,6 +39,9 @@ public:
     // The next part's bytes; empty when every part was read, or when a read
     // from disk gave nothing (that part is then read again next time).
     QByteArray readNextPart();
+    // Closes a file read from disk; the next read opens it again where the
+    // last one ended.
+    void closeFile();
     QByteArray md5Result() const { return md5.result(); }
 
     quint64 fileId = 0;
@@ -50,6 +53,10 @@ public:
     qint32 readCount = 0;
     bool initialized = false;
     QList<QByteArray> parts;
+    // Read from disk: the file opened when it was measured. It is open only
+    // while its parts are read, so that a long queue holds no file open.
+    bool onDisk = false;
+    qint64 readOffset = 0;
     QFile file;
     QCryptographicHash md5{QCryptographicHash::Md5};
 };

@@ -251,6 +251,9 @@ void PhotoGalleryUploadTask::process()
 {
     auto reader = QSharedPointer<FileReader>::create(path_);
     if (reader->initialize(FileReader::Automatic) && reader->type() == FileReader::Photo) {
+        // The dialog shows and sends the prepared bytes: many photos at once
+        // must not hold a full picture each.
+        reader->releaseImage();
         reader_ = reader;
         setStatus(Processed);
         return;

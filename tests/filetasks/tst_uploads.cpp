@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 using crv::FileReader;
 using crv::net::Upload;
@@ -86,6 +88,18 @@ struct Events {
         return [this](Upload*) { ++failures; };
     }
 };
+
+// Files under `folder` that the process holds open.
+int openFiles(const QString& folder)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder + '/'))
+            ++count;
+    }
+    return count;
+}
 
 // Reads every part of a prepared upload, as a finished upload holds them.
 void readAll(Upload& upload)
@@ -163,7 +177,8 @@ private slots:
         t.timeoutCheck = 50;
         // Read when a connection is made, so before the service makes them.
         const QByteArray test = QTest::currentTestFunction();
-        if (test == "connectionDropCompletes" || test == "serverGoneFails") {
+        if (test == "connectionDropCompletes" || test == "serverGoneFails" ||
+            test == "manyDocumentsAtOnce") {
             // Quick reconnects, and the test server as the only endpoint.
             t.reconnect = test == "serverGoneFails" ? 100 : 300;
             t.endpointSwitch = 100;
@@ -724,6 +739,109 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events.finished, 1, kWait);
         QCOMPARE(events.failures, 1);
         QCOMPARE(rig_.sessions->uploadedFile(reader->fileId().value), bytes);
+    }
+
+    // Many documents chosen at once (mixed sizes, one path twice) queue
+    // without holding a file open each, and go one after another in order,
+    // each once and whole. The cancelled ones never reach the server; a
+    // dropped connection on the way loses and repeats none.
+    void manyDocumentsAtOnce_data()
+    {
+        QTest::addColumn<bool>("cancelHalf");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("all") << false << false;
+        QTest::newRow("half cancelled") << true << false;
+        QTest::newRow("connection dropped") << false << true;
+    }
+
+    void manyDocumentsAtOnce()
+    {
+        QFETCH(bool, cancelHalf);
+        QFETCH(bool, drop);
+        constexpr int kCount = 200;
+        QList<QSharedPointer<FileReader>> readers;
+        QList<QByteArray> contents;
+        for (int i = 0; i < kCount; ++i) {
+            QSharedPointer<FileReader> reader;
+            if (i % 10 == 5) {
+                // The same file chosen twice.
+                reader = QSharedPointer<FileReader>::create(readers.last()->filePath());
+                QVERIFY(reader->initialize(FileReader::AsDocument));
+                contents.append(contents.last());
+            } else {
+                contents.append(randomBytes(1 + (i * 7919) % (2 * UploadFile::kLargePart + 999)));
+                reader = documentReader(QStringLiteral("many-%1.bin").arg(i), contents.last());
+                QVERIFY(reader);
+            }
+            readers.append(reader);
+        }
+        std::unique_ptr<nettest::Reconnector> reconnector;
+        if (drop)
+            reconnector = std::make_unique<nettest::Reconnector>(rig_.service);
+        // The first part waits, so that every upload is handed over at once.
+        rig_.sessions->setRule(kSaveFilePart, RequestRule(Reply::Hold, {}, 0, 1));
+        std::vector<Events> events(kCount);
+        for (int i = 0; i < kCount; ++i)
+            manager_->upload(readers[i], events[i].onProgress(), events[i].onFailure());
+        // The running upload holds its file open, the queued ones none.
+        QVERIFY2(openFiles(dir_->path()) <= 1,
+                 qPrintable(QString::number(openFiles(dir_->path()))));
+        QList<bool> cancelled(kCount, false);
+        if (cancelHalf) {
+            for (int i = 1; i < kCount; i += 2) {
+                manager_->cancelUpload(readers[i]->fileId().value);
+                cancelled[i] = true;
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig_.sessions->heldCount(), 1, kWait);
+        rig_.sessions->releaseHeld();
+        if (drop) {
+            QTRY_COMPARE_WITH_TIMEOUT(events[kCount / 2].finished, 1, kWait);
+            rig_.server.closeAllConnections();
+        }
+        for (int i = 0; i < kCount; ++i) {
+            if (cancelled[i])
+                continue;
+            QTRY_COMPARE_WITH_TIMEOUT(events[i].finished, 1, 120000);
+        }
+
+        // Announced in the order handed over, each once.
+        QList<quint64> announced;
+        for (const auto& init : rig_.sessions->uploadInits()) {
+            if (!announced.contains(init.fileId))
+                announced.append(init.fileId);
+        }
+        QList<quint64> expected;
+        for (int i = 0; i < kCount; ++i) {
+            if (!cancelled[i])
+                expected.append(readers[i]->fileId().value);
+        }
+        QCOMPARE(announced, expected);
+        for (int i = 0; i < kCount; ++i) {
+            const quint64 id = readers[i]->fileId().value;
+            QCOMPARE(events[i].failures, 0);
+            QVERIFY(!manager_->isUploading(id));
+            if (cancelled[i]) {
+                QCOMPARE(events[i].progress, 0);
+                QVERIFY(rig_.sessions->uploadedFile(id).isEmpty());
+                continue;
+            }
+            QCOMPARE(events[i].finished, 1);
+            QCOMPARE(rig_.sessions->uploadedFile(id), contents[i]);
+            // Each part once; after a drop a part whose session went away
+            // unanswered may have gone twice.
+            const auto parts = partsByIndex(id);
+            const qint64 partsCount =
+                (contents[i].size() + UploadFile::kLargePart - 1) / UploadFile::kLargePart;
+            if (!drop)
+                QCOMPARE(parts.size(), partsCount);
+            for (int p = 0; p < partsCount; ++p)
+                QVERIFY(std::any_of(parts.begin(), parts.end(),
+                                    [p](const auto& part) { return part.index == p; }));
+        }
+        QVERIFY(rig_.sessions->uploadFaults().isEmpty());
+        // Nothing is left open once they are through.
+        QCOMPARE(openFiles(dir_->path()), 0);
     }
 
     void clearDropsEverything()

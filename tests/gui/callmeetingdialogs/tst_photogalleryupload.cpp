@@ -120,6 +120,7 @@ private slots:
     void loadsRemovesAndSends_data();
     void loadsRemovesAndSends();
     void keepsThePickedOrder();
+    void manyPhotosHoldNoFullPictures();
     void onlyBrokenFilesSendNothing();
     void closedWhileLoading();
     void fadingOutDropsLatePhotos();
@@ -335,6 +336,53 @@ void TestPhotoGalleryUpload::keepsThePickedOrder()
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
     QVERIFY(!rig_.waitForRequest(kSendMessage).isEmpty());
     QCOMPARE(albumFileIds(rig_), expected);
+}
+
+// Many large photos at once: the dialog keeps their prepared bytes and
+// thumbnails, not a full picture each, and sends them as albums of the
+// gallery size in the picked order.
+void TestPhotoGalleryUpload::manyPhotosHoldNoFullPictures()
+{
+    constexpr int kCount = 23;
+    QStringList paths;
+    for (int i = 0; i < kCount; ++i) {
+        paths.append(photo(QStringLiteral("m%1.png").arg(i), QSize(1600, 1200),
+                           QColor(10 * i, 100, 250 - 10 * i)));
+        QVERIFY(!paths.last().isEmpty());
+    }
+    PhotoGalleryUploadDialog* dialog = open(paths);
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isLoading(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(sendActive(), kWait);
+    QCOMPARE(dialog->files().size(), kCount);
+    QList<quint64> expected;
+    for (const QString& path : std::as_const(paths)) {
+        for (const QSharedPointer<FileReader>& file : dialog->files()) {
+            if (file->filePath() != path)
+                continue;
+            expected.append(file->fileId().value);
+            QVERIFY(file->image().isNull());
+            QVERIFY(!file->thumbnail().isNull());
+            QVERIFY(!file->data().isEmpty());
+        }
+    }
+    QCOMPARE(expected.size(), kCount);
+    QPointer<PhotoGalleryUploadDialog> guard(dialog);
+    QVERIFY(rig_.clickBox(true));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sentMessages(rig_).size(), 3, 120000);
+    QList<quint64> sent;
+    QList<int> sizes;
+    for (const auto& message : sentMessages(rig_)) {
+        auto media = mediaOf(message);
+        auto* gallery = media ? media->asInputMediaUploadedPhotoGallery() : nullptr;
+        QVERIFY(gallery);
+        sizes.append(int(gallery->files.size()));
+        for (const auto& file : gallery->files)
+            sent.append(fileIdOf(file));
+    }
+    QCOMPARE(sizes, (QList<int>{10, 10, 3}));
+    QCOMPARE(sent, expected);
 }
 
 // Every file fails: the dialog still ends loading, and Send only closes.
