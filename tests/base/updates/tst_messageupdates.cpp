@@ -215,7 +215,7 @@ HistoryMessage* TestMessageUpdates::pendingMessage(qint64 randomId)
     HistoryBaseMessage* item = model_->addMessage(withFriend(-3, true, false), false);
     HistoryMessage* message = item ? item->toHistoryMessage() : nullptr;
     if (message)
-        model_->registerSentMessage(crv::base::SentMessage{randomId, message, nullptr});
+        model_->registerSentMessage(crv::base::SentMessage{randomId, message, nullptr, 0, {}});
     return message;
 }
 
@@ -333,7 +333,7 @@ void TestMessageUpdates::echoOnAnotherDay()
         model_->addMessage(datedWithFriend(-3, true, midnight + times.at(1)), false);
     HistoryMessage* pending = item ? item->toHistoryMessage() : nullptr;
     QVERIFY(pending);
-    model_->registerSentMessage(crv::base::SentMessage{779, pending, nullptr});
+    model_->registerSentMessage(crv::base::SentMessage{779, pending, nullptr, 0, {}});
     apply(newMessageUpdate(datedWithFriend(31, true, midnight + times.at(2)), 779));
     apply(newMessageUpdate(datedWithFriend(32, false, midnight + times.at(3))));
     QCOMPARE(historyIds(history_), (QList<qint32>{30, 31, 32}));

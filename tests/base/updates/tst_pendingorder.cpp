@@ -124,7 +124,7 @@ void TestPendingOrder::echoAfterOtherSide()
         HistoryBaseMessage* item = rig_.model->addMessage(message(-3 - i, true), false);
         QVERIFY(item && item->toHistoryMessage());
         rig_.model->registerSentMessage(
-            crv::base::SentMessage{700 + i, item->toHistoryMessage(), nullptr});
+            crv::base::SentMessage{700 + i, item->toHistoryMessage(), nullptr, 0, {}});
         own.append(item);
     }
     for (const auto& [id, index] : std::as_const(pushes))
@@ -170,7 +170,8 @@ void TestPendingOrder::firstPageOfAFreshChat()
         fresh->setBottomLoaded(1);
     HistoryBaseMessage* own = rig_.model->addMessage(message(-3, true, kFresh), false);
     QVERIFY(own && own->toHistoryMessage());
-    rig_.model->registerSentMessage(crv::base::SentMessage{700, own->toHistoryMessage(), nullptr});
+    rig_.model->registerSentMessage(
+        crv::base::SentMessage{700, own->toHistoryMessage(), nullptr, 0, {}});
     QCOMPARE(fresh->lastMessage(), own);
     // Laid out, as a shown chat is.
     fresh->resizeToWidth(600);
