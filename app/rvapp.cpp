@@ -110,6 +110,17 @@
 namespace crv {
 namespace {
 
+// The storage folder's "tmp" (pasted pictures, photos handed to a viewer).
+void removeTemporaryFolder()
+{
+    const QString root = config::storageRootPath();
+    if (root.isEmpty())
+        return;
+    QDir tmp(root + QStringLiteral("/tmp"));
+    if (tmp.exists())
+        tmp.removeRecursively();
+}
+
 const char* const kCategory = "app";
 const QString kProductName = QStringLiteral("Brivola");
 const QString kVersion = QStringLiteral("1.32.1 (Build 4833)");
@@ -265,11 +276,7 @@ bool RVApp::init()
     initStorageRoot();
     // A run that ended without its clean-up (killed, crashed) left its
     // temporary files behind; only this copy uses the folder now.
-    if (const QString root = config::storageRootPath(); !root.isEmpty()) {
-        QDir tmp(root + QStringLiteral("/tmp"));
-        if (tmp.exists())
-            tmp.removeRecursively();
-    }
+    removeTemporaryFolder();
 
     // 7. Log file and banner.
     AppLog* log = AppLog::instance();
@@ -634,12 +641,7 @@ void RVApp::cleanup()
     delete environment_;
     environment_ = nullptr;
     system::releaseDelegates();
-    const QString root = config::storageRootPath();
-    if (!root.isEmpty()) {
-        QDir tmp(root + QStringLiteral("/tmp"));
-        if (tmp.exists())
-            tmp.removeRecursively();
-    }
+    removeTemporaryFolder();
 }
 
 void RVApp::loadSettings()
