@@ -2,7 +2,8 @@
 
 // A private Xvfb (display chosen by the server) with openbox running on it,
 // for tests that need windows a window manager has taken. Sets DISPLAY for
-// the program; stops both by pid when destroyed. Needs only Qt Core.
+// the program; stops both by pid when destroyed, and both end with the
+// program should it be killed. Needs only Qt Core.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -10,6 +11,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <sys/prctl.h>
+#include <csignal>
 
 namespace testsupport {
 
@@ -70,6 +74,7 @@ private:
         args << QStringLiteral("-nolisten") << QStringLiteral("tcp");
         server_.setArguments(args);
         server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.setChildProcessModifier(endWithParent);
         server_.start();
         if (!server_.waitForStarted(5000)) {
             error_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
@@ -100,6 +105,7 @@ private:
         env.insert(QStringLiteral("DISPLAY"), display_);
         manager_.setProcessEnvironment(env);
         manager_.setProgram(QStringLiteral("openbox"));
+        manager_.setChildProcessModifier(endWithParent);
         // The start-up command runs once the manager has taken the screen.
         manager_.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
                                QStringLiteral("echo brivola-wm-ready")});
@@ -126,6 +132,9 @@ private:
         }
         return true;
     }
+
+    // In the child before exec: a killed test leaves no server behind.
+    static void endWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
     static void stop(QProcess& process)
     {
