@@ -31,25 +31,14 @@ QLatin1StringView typeLabel(AppLog::MessageType type)
     }
 }
 
-void appendDigits(QString& text, unsigned value, int digits)
+// Writes `digits` decimal digits of value at `at`; returns the end.
+char16_t* putDigits(char16_t* at, unsigned value, int digits)
 {
-    QChar buffer[4];
     for (int i = digits - 1; i >= 0; --i) {
-        buffer[i] = QChar(char16_t(u'0' + value % 10));
+        at[i] = char16_t(u'0' + value % 10);
         value /= 10;
     }
-    text.append(buffer, digits);
-}
-
-void appendUtf8(QString& text, const char* utf8)
-{
-    const char* p = utf8;
-    while (*p && uchar(*p) < 0x80)
-        ++p;
-    if (*p)
-        text += QString::fromUtf8(utf8);
-    else
-        text += QLatin1StringView(utf8, p - utf8);
+    return at + digits;
 }
 
 // Month (1-12) and day of a count of days since 1970-01-01 in the proleptic
@@ -90,19 +79,66 @@ void appendTimeStamp(QString& text, qint64 msecsSinceEpoch)
     const unsigned ms = unsigned(msOfDay);
 
     text += months.at(month - 1);
-    text += QLatin1Char(' ');
-    appendDigits(text, day, day < 10 ? 1 : 2);
-    text += QLatin1Char(' ');
-    appendDigits(text, ms / 3600000, 2);
-    text += QLatin1Char(':');
-    appendDigits(text, ms / 60000 % 60, 2);
-    text += QLatin1Char(':');
-    appendDigits(text, ms / 1000 % 60, 2);
-    text += QLatin1Char(',');
-    appendDigits(text, ms % 1000, 3);
+    char16_t buffer[16];
+    char16_t* at = buffer;
+    *at++ = u' ';
+    at = putDigits(at, day, day < 10 ? 1 : 2);
+    *at++ = u' ';
+    at = putDigits(at, ms / 3600000, 2);
+    *at++ = u':';
+    at = putDigits(at, ms / 60000 % 60, 2);
+    *at++ = u':';
+    at = putDigits(at, ms / 1000 % 60, 2);
+    *at++ = u',';
+    at = putDigits(at, ms % 1000, 3);
+    text.append(reinterpret_cast<const QChar*>(buffer), at - buffer);
+}
+
+// The line's bytes as QTextStream's UTF-8 encoder writes them; ASCII lines,
+// nearly all of them, are narrowed in place.
+void encodeUtf8(const QString& text, QByteArray& out)
+{
+    const qsizetype size = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    out.resize(size);
+    char* to = out.data();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= in[i];
+        to[i] = char(in[i]);
+    }
+    if (high >= 0x80)
+        out = text.toUtf8();
 }
 
 }  // namespace
+
+void logdetail::appendUtf8(QString& out, const char* utf8)
+{
+    if (!utf8)
+        return;
+    const char* p = utf8;
+    while (*p && uchar(*p) < 0x80)
+        ++p;
+    if (*p)
+        out += QString::fromUtf8(utf8);
+    else
+        out += QLatin1StringView(utf8, p - utf8);
+}
+
+void logdetail::appendDecimal(QString& out, quint64 magnitude, bool negative)
+{
+    char16_t buffer[21];
+    char16_t* end = buffer + sizeof(buffer) / sizeof(buffer[0]);
+    char16_t* at = end;
+    do {
+        *--at = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        *--at = u'-';
+    out.append(reinterpret_cast<const QChar*>(at), end - at);
+}
 
 AppLog::AppLog()
 {
@@ -186,7 +222,7 @@ void AppLog::appendHeader(QString& out, const char* category, bool withTime, Mes
     if (category) {
         if (out.size() > start)
             out += separator;
-        appendUtf8(out, category);
+        logdetail::appendUtf8(out, category);
         out += QLatin1StringView(" -");
     }
     if (out.size() > start)
@@ -202,8 +238,15 @@ QString AppLog::messageHeader(const char* category, bool withTime, MessageType t
 
 void AppLog::writeMessage(const QString& message)
 {
-    // A stream left on a file that failed to reopen writes nowhere.
-    if (stream_ && (toFile_ == 0 || file_.isOpen())) {
+    if (toFile_ != 0) {
+        // The file's stream only ever holds a flushed line: the bytes go to
+        // the file directly. A file that failed to reopen writes nowhere.
+        if (stream_ && file_.isOpen()) {
+            encodeUtf8(message, encoded_);
+            file_.write(encoded_);
+            file_.flush();
+        }
+    } else if (stream_) {
         // A failed write (a full disk) leaves the stream failed: it would
         // write nothing more and keep every later line in memory.
         if (stream_->status() != QTextStream::Ok)

@@ -27,18 +27,46 @@ template <typename E>
 struct IsQFlags<QFlags<E>> : std::true_type {
 };
 
+// Appends UTF-8 text as QTextStream's const char* operator does; a null
+// pointer appends nothing.
+void appendUtf8(QString& out, const char* utf8);
+// Appends a decimal integer as QTextStream does under its C locale.
+void appendDecimal(QString& out, quint64 magnitude, bool negative);
+
+template <typename T>
+inline constexpr bool kIsPlainInteger =
+    std::is_same_v<T, int> || std::is_same_v<T, unsigned> || std::is_same_v<T, long> ||
+    std::is_same_v<T, unsigned long> || std::is_same_v<T, long long> ||
+    std::is_same_v<T, unsigned long long>;
+
+template <typename T>
+inline constexpr bool kIsCharText =
+    std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
+    (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
+
 // Writes one message part in its text-stream form: enumerations and flags as
 // their integer value, bool as 1 or 0, everything else through the stream's
-// own operator (found by argument-dependent lookup for foreign types).
+// own operator (found by argument-dependent lookup for foreign types). Texts
+// and integers go straight into `out`, the string `ts` appends to, with the
+// stream's own result.
 template <typename T>
-inline void writePart(QTextStream& ts, const T& value)
+inline void writePart(QString& out, QTextStream& ts, const T& value)
 {
     if constexpr (std::is_enum_v<T>) {
-        ts << +static_cast<std::underlying_type_t<T>>(value);
+        writePart(out, ts, +static_cast<std::underlying_type_t<T>>(value));
     } else if constexpr (IsQFlags<T>::value) {
-        ts << value.toInt();
+        writePart(out, ts, value.toInt());
     } else if constexpr (std::is_same_v<T, bool>) {
-        ts << int(value);
+        out += QLatin1Char(value ? '1' : '0');
+    } else if constexpr (kIsPlainInteger<T>) {
+        if constexpr (std::is_signed_v<T>)
+            appendDecimal(out, value < 0 ? 0 - quint64(value) : quint64(value), value < 0);
+        else
+            appendDecimal(out, quint64(value), false);
+    } else if constexpr (kIsCharText<T>) {
+        appendUtf8(out, value);
+    } else if constexpr (std::is_same_v<T, QString>) {
+        out += value;
     } else {
         ts << value;
     }
@@ -97,6 +125,8 @@ private:
     std::atomic<quint8> level_{LogNormal};
     QTimer sizeTimer_;
     QTextStream* stream_ = nullptr;
+    // The last line written to the file, in UTF-8; kept for its capacity.
+    QByteArray encoded_;
 };
 
 template <typename... Args>
@@ -113,7 +143,8 @@ AppLog& AppLog::msgv(const char* category, MessageType type, bool withTime, LogL
     QMutexLocker lock(&mutex_);
     appendHeader(message, category, withTime, type);  // ts appends to message directly
     int left = int(sizeof...(Args));
-    ((logdetail::writePart(ts, args), ts << (--left > 0 ? ' ' : '\n')), ...);
+    ((logdetail::writePart(message, ts, args), message += QLatin1Char(--left > 0 ? ' ' : '\n')),
+     ...);
     writeMessage(message);
     // Keeps the buffer's capacity for the next line.
     if (!message.isEmpty())

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -235,6 +236,15 @@ void TestAppLog::parts_data()
     QTest::newRow("part ending in a line break") << LineWriter([](AppLog& l) {
         l.msgv(nullptr, AppLog::None, false, crv::LogNormal, "x\n");
     }) << "x\n\n";
+    QTest::newRow("integer limits and small types") << LineWriter([](AppLog& l) {
+        l.msgv(nullptr, AppLog::None, false, crv::LogNormal, std::numeric_limits<int>::min(),
+               std::numeric_limits<qint64>::min(), 0, 0u, qint16(-7), quint16(65535), long(-1),
+               (unsigned long)(3));
+    }) << "-2147483648 -9223372036854775808 0 0 -7 65535 -1 3\n";
+    QTest::newRow("UTF-8 and null texts") << LineWriter([](AppLog& l) {
+        const char* none = nullptr;
+        l.msgv("kat\xc3\xa9", AppLog::Info, false, crv::LogNormal, "\xe2\x86\x92", none, "end");
+    }) << QStringLiteral("INFO - kat\u00e9 - \u2192  end\n");
     QTest::newRow("char array and pointer") << LineWriter([](AppLog& l) {
         const char* text = "ptr";
         char buffer[] = "buf";
