@@ -24,6 +24,8 @@
 
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace crv::net {
 
@@ -161,11 +163,27 @@ bool isSafePrime(const BIGNUM* p, BN_CTX* ctx, const QByteArray& bytes)
         if (known.contains(bytes))
             return true;
     }
-    if (BN_check_prime(p, ctx, nullptr) != 1)
-        return false;
     Bn half(BN_dup(p));
-    if (!half || !BN_sub_word(half.get(), 1) || !BN_rshift1(half.get(), half.get()) ||
-        BN_check_prime(half.get(), ctx, nullptr) != 1)
+    if (!half || !BN_sub_word(half.get(), 1) || !BN_rshift1(half.get(), half.get()))
+        return false;
+    // The two tests take as long each (tens of milliseconds): p's runs on a
+    // thread of its own, with a context of its own.
+    int primeResult = -1;
+    const auto testPrime = [p, &primeResult] {
+        BnCtx own(BN_CTX_new());
+        if (own)
+            primeResult = BN_check_prime(p, own.get(), nullptr);
+    };
+    std::thread primeTest;
+    try {
+        primeTest = std::thread(testPrime);
+    } catch (const std::system_error&) {
+        testPrime();
+    }
+    const int halfResult = BN_check_prime(half.get(), ctx, nullptr);
+    if (primeTest.joinable())
+        primeTest.join();
+    if (primeResult != 1 || halfResult != 1)
         return false;
     QMutexLocker lock(&mutex);
     known.insert(bytes);

@@ -142,6 +142,10 @@ void TestAuthExchange::serverFaults_data()
     f = {};
     f.dh = DhFault::PrimeNotSafe;
     row("prime not safe", f, "unsafe DH prime");
+    f.dh = DhFault::PrimeComposite;
+    row("composite prime, prime half", f, "unsafe DH prime");
+    f.dh = DhFault::PrimeHalfComposite;
+    row("prime with a composite half", f, "unsafe DH prime");
     f = {};
     f.dh = DhFault::PrimeTooLong;
     row("prime over 2048 bits", f, "unsafe DH prime");

@@ -32,6 +32,8 @@ enum class DhFault {
     PrimeTooLong,         // 257 bytes: a 0x01 byte before the prime
     GeneratorOutOfRange,  // g = 8
     GaOutOfRange,         // gA = 2
+    PrimeComposite,       // 2048 bits, not prime, though (p - 1) / 2 is
+    PrimeHalfComposite,   // a 2048-bit prime whose (p - 1) / 2 is not prime
 };
 
 struct ExchangeFaults {

@@ -3,10 +3,13 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <array>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "config/appsettings.h"
@@ -76,8 +79,28 @@ void loadSprites(int size0, int size1, int size2, int size3)
         store = new Store;
     for (auto& row : *store)
         row.fill(Sheet());
+    // Decoding takes nearly all of the load: the sheets are decoded side by
+    // side, then made into pixmaps here as QPixmap's own file load does.
+    std::array<QImage, kSheetCount> decoded;
+    {
+        std::vector<std::thread> decoders;
+        decoders.reserve(kSheetCount);
+        for (int n = 1; n <= kSheetCount; ++n) {
+            const auto decode = [&decoded, n] {
+                decoded[size_t(n - 1)] =
+                    QImageReader(QStringLiteral(":/images/emoji_%1.webp").arg(n), "WEBP").read();
+            };
+            try {
+                decoders.emplace_back(decode);
+            } catch (const std::system_error&) {
+                decode();  // no thread to be had: here, in turn
+            }
+        }
+        for (std::thread& decoder : decoders)
+            decoder.join();
+    }
     for (int n = 1; n <= kSheetCount; ++n) {
-        const QPixmap sheet(QStringLiteral(":/images/emoji_%1.webp").arg(n), "WEBP");
+        const QPixmap sheet = QPixmap::fromImage(std::move(decoded[size_t(n - 1)]));
         if (sheet.isNull())
             continue;
         const int cell = sheet.width() / kSheetColumns;
