@@ -1,7 +1,9 @@
 #include "base/context/context.h"
 
 #include <QCoreApplication>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/core/appservices.h"
@@ -155,7 +157,10 @@ Context::~Context()
 template <typename Call>
 void Context::forEachMember(Call&& call)
 {
-    const QList<ContextMember*> members = members_.values();
+    // Copied in the set's order, without walking the buckets after the last
+    // one; a usual number of members needs no heap.
+    QVarLengthArray<ContextMember*, 64> members(members_.size());
+    std::copy_n(members_.cbegin(), members_.size(), members.begin());
     for (ContextMember* member : members) {
         if (members_.contains(member))
             call(member);

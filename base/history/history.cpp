@@ -10,6 +10,7 @@
 #include "base/history/historymedia.h"
 #include "base/history/historymessage.h"
 #include "base/history/historyservice.h"
+#include "base/history/localdays.h"
 #include "base/history/servicetexts.h"
 #include "base/model/peerdata.h"
 #include "base/model/rvuser.h"
@@ -215,6 +216,7 @@ void History::prependMessages(const QList<HistoryBaseMessage*>& items)
 {
     if (items.isEmpty())
         return;
+    const HeldLocalDays held;
     auto* block = new HistoryBlock(int(items.size()));
     QDate previousDay;
     fillBlock(block, items, false, previousDay);
@@ -225,13 +227,16 @@ void History::prependMessages(const QList<HistoryBaseMessage*>& items)
     HistoryBaseMessage* old = firstMessageItem();
     prependBlock(block);
     if (old) {
-        old->setComponent(HistoryItemComponent::DateHeader, old->day() != previousDay, true);
-        old->repaint(true);
+        // Laid out again in its block; the tops of all blocks follow below.
+        old->setComponent(HistoryItemComponent::DateHeader, old->day() != previousDay, false);
+        old->block()->relayoutItem(old, width());
     }
     if (HistoryBaseMessage* first = firstMessageItem())
         first->setComponent(HistoryItemComponent::DateHeader, true, false);
     block->layout(width());
     updateBlockTops();
+    if (old)
+        itemChanged(old);
     heightChanged();
 }
 
@@ -239,6 +244,7 @@ void History::appendMessages(const QList<HistoryBaseMessage*>& items)
 {
     if (items.isEmpty())
         return;
+    const HeldLocalDays held;
     const HistoryItem* last = lastMessageItem();
     QDate previousDay = last ? last->day() : QDate();
     auto* block = new HistoryBlock(int(items.size()));
@@ -256,6 +262,7 @@ void History::appendMessages(const QList<HistoryBaseMessage*>& items)
 
 void History::insertNewMessage(HistoryBaseMessage* item)
 {
+    const HeldLocalDays held;
     if (bottomLoaded_ == 1) {
         HistoryBaseMessage* previous = lastMessageItem();
         _addItem(item);

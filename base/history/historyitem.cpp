@@ -4,10 +4,14 @@
 #include "app/core/textutils.h"
 #include "base/history/historybase.h"
 #include "base/history/historyitemservices.h"
+#include "base/history/localdays.h"
 #include "gui/theme/style.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPainter>
+
+#include <array>
 
 namespace crv::base {
 
@@ -16,8 +20,8 @@ namespace {
 // A tracked item repaints once this many milliseconds have passed.
 constexpr qint64 kCursorRepaintMs = 101;
 
-// The kept bounds of the last day found are worked out again after this
-// long, so that a change of the time zone is followed.
+// The kept bounds of a day are worked out again after this long, so that a
+// change of the time zone is followed.
 constexpr qint64 kDayBoundsMs = 1000;
 
 enum class Visit { Take, GoOn, Stop };
@@ -234,32 +238,82 @@ QDateTime HistoryItem::dateTime() const
 
 namespace {
 
-// The local day last asked for, with its bounds in seconds since the epoch.
+// A local day, with its bounds in seconds since the epoch.
 struct DayBounds {
     QDate day;
     qint64 start = 1;
     qint64 end = 0;
     qint64 foundAt = 0;
+
+    bool isEmpty() const { return end <= start; }
 };
 
+// The clock as HeldLocalDays last read it, while any lives; the count of
+// the outermost ones so far.
+int heldDays = 0;
+qint64 heldNow = 0;
+quint64 holds = 0;
+
 // Items are mostly asked in runs of one day, and every local-time conversion
-// is costly: the bounds of the last day found are kept (for a second, so that
-// a change of the time zone is seen).
+// is costly: the bounds of the last few days found are kept (each for a
+// second, so that a change of the time zone is seen). A few, as the items
+// about a change of day are asked for both days in turn.
 const DayBounds& dayBoundsOf(qint64 date)
 {
-    static DayBounds bounds;
-    const qint64 now = appClock()->elapsedMs();
-    if (date < bounds.start || date >= bounds.end || now < bounds.foundAt ||
-        now - bounds.foundAt >= kDayBoundsMs) {
-        bounds.day = QDateTime::fromSecsSinceEpoch(date).date();
-        bounds.start = bounds.day.startOfDay().toSecsSinceEpoch();
-        bounds.end = bounds.day.addDays(1).startOfDay().toSecsSinceEpoch();
-        bounds.foundAt = now;
+    static std::array<DayBounds, 4> kept;
+    const qint64 now = heldDays > 0 ? heldNow : appClock()->elapsedMs();
+    DayBounds* oldest = &kept[0];
+    for (DayBounds& bounds : kept) {
+        const bool fresh = now >= bounds.foundAt && now - bounds.foundAt < kDayBoundsMs;
+        if (!fresh) {
+            // Stale bounds are worked out again before any are trusted.
+            bounds.start = 1;
+            bounds.end = 0;
+        } else if (date >= bounds.start && date < bounds.end) {
+            return bounds;
+        }
+        if (bounds.isEmpty() || (!oldest->isEmpty() && bounds.foundAt < oldest->foundAt))
+            oldest = &bounds;
     }
+    const QDate day = QDateTime::fromSecsSinceEpoch(date).date();
+    // A kept neighbouring day gives one bound without a conversion.
+    qint64 start = 0;
+    qint64 end = 0;
+    bool haveStart = false;
+    bool haveEnd = false;
+    for (const DayBounds& bounds : kept) {
+        if (bounds.isEmpty())
+            continue;
+        if (!haveStart && bounds.day.addDays(1) == day) {
+            start = bounds.end;
+            haveStart = true;
+        } else if (!haveEnd && bounds.day.addDays(-1) == day) {
+            end = bounds.start;
+            haveEnd = true;
+        }
+    }
+    DayBounds& bounds = *oldest;
+    bounds.day = day;
+    bounds.start = haveStart ? start : day.startOfDay().toSecsSinceEpoch();
+    bounds.end = haveEnd ? end : day.addDays(1).startOfDay().toSecsSinceEpoch();
+    bounds.foundAt = now;
     return bounds;
 }
 
 }  // namespace
+
+HeldLocalDays::HeldLocalDays()
+{
+    if (heldDays++ == 0) {
+        heldNow = appClock()->elapsedMs();
+        ++holds;
+    }
+}
+
+HeldLocalDays::~HeldLocalDays()
+{
+    --heldDays;
+}
 
 QDate HistoryItem::day() const
 {
@@ -273,6 +327,31 @@ QTime HistoryItem::timeOfDay() const
     if (bounds.end - bounds.start == 86400)
         return QTime::fromMSecsSinceStartOfDay(int((date_ - bounds.start) * 1000));
     return dateTime().time();
+}
+
+QString timeOfDayText(const HistoryItem& item)
+{
+    // One text a minute of the day, kept for the locale they were made in;
+    // the locale is looked at once while local days are held.
+    struct Texts {
+        QLocale locale;
+        quint64 checkedIn = 0;
+        std::array<QString, 24 * 60> byMinute;
+    };
+    static Texts texts;
+    if (heldDays == 0 || texts.checkedIn != holds) {
+        const QLocale locale;
+        if (locale != texts.locale) {
+            texts.locale = locale;
+            texts.byMinute.fill(QString());
+        }
+        texts.checkedIn = heldDays > 0 ? holds : 0;
+    }
+    const QTime time = item.timeOfDay();
+    QString& text = texts.byMinute[size_t(time.hour() * 60 + time.minute())];
+    if (text.isNull())
+        text = texts.locale.toString(time, QStringLiteral("hh:mm"));
+    return text;
 }
 
 void HistoryItem::attachToBlock(HistoryBlock* block)

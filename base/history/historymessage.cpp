@@ -8,6 +8,7 @@
 #include "base/history/history.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymedia.h"
+#include "base/history/localdays.h"
 #include "base/model/audiomedia.h"
 #include "base/model/documentmedia.h"
 #include "base/model/giphymedia.h"
@@ -451,7 +452,7 @@ void HistoryMessage::updateDateText()
 const QString& HistoryMessage::timeText() const
 {
     if (!timeTextValid_) {
-        const QString time = QLocale().toString(timeOfDay(), QStringLiteral("hh:mm"));
+        const QString time = timeOfDayText(*this);
         timeText_ = isEdited() ? HistoryTexts::tr("edited ") + time : time;
         timeTextValid_ = true;
     }

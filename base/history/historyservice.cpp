@@ -4,6 +4,7 @@
 #include "base/history/historybase.h"
 #include "base/history/historyitemservices.h"
 #include "base/history/historymediadraw.h"
+#include "base/history/localdays.h"
 #include "base/model/photo.h"
 #include "base/model/photomedia.h"
 #include "gui/theme/scaling.h"
@@ -22,7 +23,7 @@ HistoryServiceMessage::~HistoryServiceMessage() = default;
 
 void HistoryServiceMessage::updateDateText()
 {
-    timeText_ = QLocale().toString(timeOfDay(), QStringLiteral("hh:mm"));
+    timeText_ = timeOfDayText(*this);
 }
 
 void HistoryServiceMessage::setPhoto(RVPhotoMedia* photo)

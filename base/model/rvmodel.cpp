@@ -833,13 +833,16 @@ bool RVModel::registerMessage(HistoryBaseMessage* message)
     QHash<qint32, HistoryBaseMessage*>*& table = messageTables_[message->peerId()];
     if (!table)
         table = new QHash<qint32, HistoryBaseMessage*>;
-    if (table->contains(message->id())) {
+    // One lookup: a new slot grows the table.
+    const qsizetype before = table->size();
+    HistoryBaseMessage*& slot = (*table)[message->id()];
+    if (table->size() == before) {
         AppLog::instance()->msgv(
             kLog, AppLog::Error, true, LogNormal,
             QStringLiteral("registerMessage: message(%1) already exists").arg(message->id()));
         return false;
     }
-    table->insert(message->id(), message);
+    slot = message;
     return true;
 }
 

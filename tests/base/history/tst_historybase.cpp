@@ -1,6 +1,7 @@
 #include "app/core/clock.h"
 #include "base/history/historybase.h"
 #include "base/history/historyitem.h"
+#include "base/history/localdays.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -112,6 +113,36 @@ quint64 fakeTicks()
         tzset();
     });
 }
+
+// The time zone `zone` until it ends; then the one before.
+struct InZone {
+    explicit InZone(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+    const decltype(keepTimeZone()) restore = keepTimeZone();
+};
+
+// The fake clock at 1 s and the zone UTC, both put back when it ends; the
+// evening is 21:30 UTC on March 10, 2026.
+struct EveningInUtc {
+    EveningInUtc()
+    {
+        fakeMs = 1000;
+        crv::appClock()->start(1000000, 1, &fakeTicks);  // one tick a millisecond
+        qputenv("TZ", "UTC0");
+        tzset();
+    }
+    ~EveningInUtc() { crv::appClock()->start(); }
+    EveningInUtc(const EveningInUtc&) = delete;
+    EveningInUtc& operator=(const EveningInUtc&) = delete;
+
+    const decltype(keepTimeZone()) zone = keepTimeZone();
+    const qint32 evening =
+        qint32(QDateTime(QDate(2026, 3, 10), QTime(21, 30), Qt::UTC).toSecsSinceEpoch());
+};
 
 }  // namespace
 
@@ -261,15 +292,9 @@ private slots:
     // by its day in the new zone, not by the bounds kept from the old one.
     void dayFollowsTheTimeZone()
     {
-        const auto zone = keepTimeZone();
-        const auto clock = qScopeGuard([] { crv::appClock()->start(); });
-        fakeMs = 1000;
-        crv::appClock()->start(1000000, 1, &fakeTicks);  // one tick a millisecond
-        qputenv("TZ", "UTC0");
-        tzset();
+        const EveningInUtc utc;
         // 21:30 and 22:30 UTC: one day in UTC, two days two hours east of it.
-        const qint32 evening =
-            qint32(QDateTime(QDate(2026, 3, 10), QTime(21, 30), Qt::UTC).toSecsSinceEpoch());
+        const qint32 evening = utc.evening;
         Fixture f;
         TestItem* first = f.add(evening);
         QCOMPARE(first->day(), QDate(2026, 3, 10));
@@ -299,9 +324,7 @@ private slots:
     {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, from);
-        const auto restore = keepTimeZone();
-        qputenv("TZ", zone);
-        tzset();
+        const InZone inZone(zone);
         Fixture f;
         const qint64 start = QDateTime(from, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
         // Three days, every seven minutes: each day's bounds are found once
@@ -310,6 +333,67 @@ private slots:
             const TestItem item(&f.history, qint32(t), kBody);
             QCOMPARE(item.timeOfDay(), QDateTime::fromSecsSinceEpoch(t).time());
         }
+    }
+
+    // Walked back in time as pages are filed, each time also with one six
+    // hours later, so that about a change of day both days are asked in turn.
+    void daysWalkedBackAreLocal_data() { timeOfDayIsLocalTime_data(); }
+    void daysWalkedBackAreLocal()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, from);
+        const InZone inZone(zone);
+        Fixture f;
+        const qint64 start = QDateTime(from, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        const HeldLocalDays held;
+        for (qint64 t = start + 3 * 86400; t > start; t -= 7 * 60) {
+            for (const qint64 date : {t, t + 6 * 3600}) {
+                const TestItem item(&f.history, qint32(date), kBody);
+                const QDateTime local = QDateTime::fromSecsSinceEpoch(date);
+                QCOMPARE(item.day(), local.date());
+                QCOMPARE(item.timeOfDay(), local.time());
+            }
+        }
+    }
+
+    // Days found while held stand until the outermost hold ends; then the
+    // clock is asked again and a changed time zone is followed.
+    void heldDaysEndWithTheOutermostHold()
+    {
+        const EveningInUtc utc;
+        const qint32 evening = utc.evening;
+        Fixture f;
+        {
+            const HeldLocalDays outer;
+            {
+                const HeldLocalDays inner;
+                QCOMPARE(TestItem(&f.history, evening, kBody).day(), QDate(2026, 3, 10));
+            }
+            qputenv("TZ", "EET-2");
+            tzset();
+            fakeMs += 1000;
+            QCOMPARE(TestItem(&f.history, evening + 3600, kBody).day(), QDate(2026, 3, 10));
+        }
+        QCOMPARE(TestItem(&f.history, evening + 3600, kBody).day(), QDate(2026, 3, 11));
+    }
+
+    // The time text is in the default locale's digits, also after it has
+    // changed; a hold looks at the locale when it is first asked.
+    void timeTextFollowsTheLocale()
+    {
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const auto restore = qScopeGuard([english] { QLocale::setDefault(english); });
+        Fixture f;
+        const TestItem item(&f.history, at(10, 9) + 5 * 60, kBody);
+        QCOMPARE(timeOfDayText(item), QStringLiteral("09:05"));
+        const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+        const QString arabicText = arabic.toString(QTime(9, 5), QStringLiteral("hh:mm"));
+        QVERIFY(arabicText != QStringLiteral("09:05"));
+        QLocale::setDefault(arabic);
+        QCOMPARE(timeOfDayText(item), arabicText);
+        const HeldLocalDays held;
+        QLocale::setDefault(english);
+        QCOMPARE(timeOfDayText(item), QStringLiteral("09:05"));
     }
 
     void itemAt_data()
