@@ -11,11 +11,15 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 
 // The schema's collections: vectors of values, vectors of objects, maps of
 // values and maps to objects, each an RVLObject and a Qt container (the Qt
@@ -156,6 +160,33 @@ template <class T>
     return QList<T>(WordItems<T>(words), WordItems<T>(words + count * WordItems<T>::kWords));
 }
 
+// An abstract model type whose one constructor class, FixedSizeClass, always
+// writes kFixedByteSize bytes.
+template <class T>
+concept HasFixedSizeClass = requires
+{
+    typename T::FixedSizeClass;
+    {
+        T::kFixedByteSize
+        } -> std::convertible_to<int>;
+};
+
+// Asks the cache for the memory from `object` up to `next`, at most
+// kPrefetchBytes; only the first line when `next` lies before it.
+inline void prefetchUpTo(const void* object, const void* next)
+{
+    constexpr std::uintptr_t kLine = 64;
+    constexpr std::uintptr_t kPrefetchBytes = 4096;
+    if (!object)
+        return;
+    const auto from = reinterpret_cast<std::uintptr_t>(object);
+    const auto to = reinterpret_cast<std::uintptr_t>(next);
+    const std::uintptr_t length = to > from ? std::min(to - from, kPrefetchBytes) : 1;
+    const char* at = static_cast<const char*>(object);
+    for (std::uintptr_t offset = 0; offset < length; offset += kLine)
+        __builtin_prefetch(at + offset, 1);
+}
+
 template <class P>
 const P& nonNull(const P& item, const char* location)
 {
@@ -253,14 +284,48 @@ class TLptrVector : public RVLObject, public QList<QSharedPointer<T>> {
 public:
     using QList<QSharedPointer<T>>::QList;
     TLptrVector() = default;
+    TLptrVector(const TLptrVector&) = default;
+    TLptrVector(TLptrVector&&) = default;
+    TLptrVector& operator=(const TLptrVector&) = default;
+    TLptrVector& operator=(TLptrVector&&) = default;
+
+    // Releases the items front to back, as the list itself would. An item
+    // read from a stream is usually followed in memory by the objects it
+    // holds, up to the next item: that range is fetched a few items ahead, so
+    // a tree larger than the caches is not freed one cache miss after another.
+    ~TLptrVector() override
+    {
+        constexpr qsizetype kAhead = 16;
+        const qsizetype count = this->size();
+        if (count <= kAhead || !this->isDetached())
+            return;
+        QSharedPointer<T>* items = this->data();
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype ahead = i + kAhead;
+            if (ahead < count)
+                detail::prefetchUpTo(items[ahead].data(),
+                                     ahead + 1 < count ? items[ahead + 1].data() : nullptr);
+            items[i].reset();
+        }
+    }
 
     quint32 typeId() const override { return kVectorTypeId; }
 
     int byteSize() const override
     {
         int total = 4;
-        for (const QSharedPointer<T>& item : *this)
-            total += detail::nonNull(item, "TLptrVector::byteSize")->byteSize();
+        if constexpr (detail::HasFixedSizeClass<T>) {
+            // An item of the type's one fixed-size class is not asked; any
+            // other is.
+            const std::type_info* fixed = &typeid(typename T::FixedSizeClass);
+            for (const QSharedPointer<T>& item : *this) {
+                const T& object = *detail::nonNull(item, "TLptrVector::byteSize");
+                total += &typeid(object) == fixed ? T::kFixedByteSize : object.byteSize();
+            }
+        } else {
+            for (const QSharedPointer<T>& item : *this)
+                total += detail::nonNull(item, "TLptrVector::byteSize")->byteSize();
+        }
         return total;
     }
 

@@ -5,8 +5,6 @@
 
 namespace tl::core {
 
-RVLObject::~RVLObject() = default;
-
 bool RVLObject::isModel() const
 {
     return false;

@@ -15,7 +15,8 @@ public:
     RVLObject(RVLObject&&) = default;
     RVLObject& operator=(const RVLObject&) = default;
     RVLObject& operator=(RVLObject&&) = default;
-    virtual ~RVLObject();
+    // Inline, so that destroying a value member costs nothing.
+    virtual ~RVLObject() = default;
 
     virtual bool isModel() const;
     virtual bool isRequest() const;

@@ -426,6 +426,12 @@ class Emitter:
             out.append(f"    virtual {q(c.cxx)}* {accessor_name(c.name)}();")
         out += self.getter_decls(t)
         out.append(f"    static QSharedPointer<{t.cls}> create(::tl::core::TLstream& stream);")
+        sole = self.sole_fixed_constructor(t)
+        if sole is not None:
+            c, size = sole
+            out += ["", f"    // What each {c.cls} writes: its id and fields of fixed sizes.",
+                    f"    using FixedSizeClass = {q(c.cxx)};",
+                    f"    static constexpr int kFixedByteSize = {size};"]
         if t.hoisted:
             out.append("")
             for h in t.hoisted:
@@ -436,6 +442,21 @@ class Emitter:
             out += signature(("explicit " if len(params) == 1 else "") + t.cls, params, ";")
         out.append("};")
         return out
+
+    @staticmethod
+    def fixed_size(c):
+        """The bytes a constructor writes when all its fields have fixed sizes."""
+        if any(f.type.kind not in core.VALUE_SIZE for f in c.fields):
+            return None
+        return 4 + sum(core.VALUE_SIZE[f.type.kind] for f in c.fields)
+
+    def sole_fixed_constructor(self, t):
+        """(constructor, size) when t has one constructor, in t's file, of a fixed size."""
+        accepted = self.m.accepted_set(t)
+        if len(accepted) != 1 or accepted[0].file is not t.file:
+            return None
+        size = self.fixed_size(accepted[0])
+        return None if size is None else (accepted[0], size)
 
     def own_fields(self, c):
         """Fields the class itself holds (hoisted ones live in the abstract type)."""

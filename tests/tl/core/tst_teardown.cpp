@@ -62,6 +62,7 @@ class TestTeardown : public QObject {
 private slots:
     void init() { destroyedLog().clear(); }
     void lastCopyReleasesInIndexOrder();
+    void longVectorReleasesInIndexOrder();
     void entryHeldElsewhereSurvives();
     void failedReadReleasesWhatWasRead();
     void stringVectorReleasesPayloads();
@@ -88,6 +89,34 @@ void TestTeardown::lastCopyReleasesInIndexOrder()
     second.reset();
     QCOMPARE(alive(weak), 0);
     QCOMPARE(destroyedLog(), (QList<int>{3, 1, 2}));
+}
+
+// Long enough for the vector to fetch items ahead while releasing them; with
+// a null slot, an entry held elsewhere and a copy sharing the list.
+void TestTeardown::longVectorReleasesInIndexOrder()
+{
+    QSharedPointer<TLItem> kept;
+    QList<int> expected;
+    std::optional<ItemVector> copy;
+    {
+        ItemVector v;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 5) {
+                v.append(QSharedPointer<TLItem>());
+                continue;
+            }
+            v.append(testtl::num(i));
+            if (i == 20)
+                kept = v.last();
+            else
+                expected.append(i);
+        }
+        copy = v;
+    }
+    QVERIFY(destroyedLog().isEmpty());
+    copy.reset();
+    QCOMPARE(destroyedLog(), expected);
+    QCOMPARE(kept->asItemNum()->num.value, 20);
 }
 
 void TestTeardown::entryHeldElsewhereSurvives()

@@ -8,6 +8,7 @@
 // comparison it also prints the ratio against blocks of 24 bytes, whose
 // allocator path is cheaper than that of the larger participant states.
 
+#include "app/core/heaptuning.h"
 #include "tests/tl/core/benchutil.h"
 #include "tl/schema/calls/conference/calltypes.h"
 #include "tl/schema/calls/conference/conference.h"
@@ -142,6 +143,8 @@ double medianRatio(const TLstream& words, const std::vector<std::size_t>& sizes)
 
 int main()
 {
+    // As the program does at start-up.
+    crv::tuneHeapForLargeTrees();
     const TLstream words = fullInfoWords();
     const std::vector<std::size_t> sizes = treeBlocks();
     const double ratio = medianRatio(words, sizes);

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include "tests/tl/schema/goldenutil.h"
 
 using namespace schematest;
@@ -18,6 +20,14 @@ QSharedPointer<tl::TL_time> timeOf(int h, int m, int s)
 }
 
 const QString kMax64 = QStringLiteral("18446744073709551615");
+
+// A time of another class than TL_time, with one more field.
+class LongerTime final : public tl::TLTime {
+public:
+    quint32 typeId() const override { return 0x7e57c0deu; }
+    void writeFields(TLstream& stream) const override { stream << 1 << 2 << 3 << 4; }
+    int fieldsByteSize() const override { return 16; }
+};
 
 }  // namespace
 
@@ -294,6 +304,42 @@ private slots:
         QCOMPARE(composite->id.data(), id.data());
         composite.reset();
         QVERIFY(!weak.isNull());
+    }
+
+    void timeVectorSizes_data()
+    {
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("longer");
+        QTest::newRow("empty") << 0 << 0;
+        QTest::newRow("times") << 3 << 0;
+        QTest::newRow("another class") << 0 << 1;
+        QTest::newRow("mixed") << 2 << 2;
+    }
+
+    void timeVectorSizes()
+    {
+        QFETCH(int, times);
+        QFETCH(int, longer);
+        tl::core::TLTypeBoxed<tl::core::TLptrVector<tl::TLTime>> vector;
+        for (int i = 0; i < std::max(times, longer); ++i) {
+            if (i < times)
+                vector.append(timeOf(i, i, i));
+            if (i < longer)
+                vector.append(QSharedPointer<LongerTime>::create());
+        }
+        QCOMPARE(vector.byteSize(), 8 + 16 * times + 20 * longer);
+        TLstream stream;
+        vector.write(stream);
+        QCOMPARE(stream.size() * 4, vector.byteSize());
+
+        vector.append(QSharedPointer<tl::TLTime>());
+        try {
+            vector.byteSize();
+            QFAIL("measured a null item");
+        } catch (const RVException& e) {
+            QCOMPARE(QString::fromLatin1(e.what()),
+                     QStringLiteral("TLptrVector::byteSize : [null item]"));
+        }
     }
 
     void nullObjectFields()

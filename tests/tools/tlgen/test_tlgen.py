@@ -384,6 +384,22 @@ class OutputTest(unittest.TestCase):
         self.assertIn('#include "schema/root/a.h"', read(os.path.join(self.out,
                                                                      "schema/calls/b.cpp")))
 
+    def test_fixed_size_of_a_sole_constructor(self):
+        self.write({"root/a.tl": ROOT + "a#00000001 x:int32 y:int64 z:Bool = A;\n"
+                                        "b#00000002 x:int32 s:string = B;\n"
+                                        "c#00000003 x:int32 = C;\n"
+                                        "d#00000004 x:int32 y:int32 = C;\n"
+                                        "e#00000005 = E;\n"})
+        rc, err, _ = self.run_tool()
+        self.assertEqual((rc, err), (0, ""))
+        header = read(os.path.join(self.out, "schema/root/a.h"))
+        self.assertIn("    using FixedSizeClass = ::tl::TL_a;\n"
+                      "    static constexpr int kFixedByteSize = 20;\n", header)
+        self.assertIn("    using FixedSizeClass = ::tl::TL_e;\n"
+                      "    static constexpr int kFixedByteSize = 4;\n", header)
+        # A string field, or two constructors: no fixed size.
+        self.assertEqual(header.count("FixedSizeClass"), 2)
+
     def test_request_names_its_class(self):
         self.write({"account/r.tl": "namespace tl::account\n"
                                     "block#f13c3406 userId:int32 => ?;\n"})
