@@ -48,9 +48,16 @@ public:
         next_.store(0, std::memory_order_relaxed);
         done_.store(0, std::memory_order_relaxed);
         open_ = true;
-        generation_.fetch_add(1, std::memory_order_release);
+        // Sequentially consistent with awake_: a helper that goes to sleep
+        // after the check below sees the new generation first. (A wake-up
+        // missed anyway would only leave the parts to the caller.)
+        generation_.fetch_add(1);
         lock.unlock();
-        generation_.notify_all();
+        // A helper still awake from the last job takes this one at once.
+        // Otherwise one wake-up here, and each helper that wakes wakes the
+        // next, so the caller starts on the parts instead of waking them all.
+        if (awake_.load() == 0)
+            generation_.notify_one();
     }
 
     // Takes the parts left on the calling thread and returns when every part
@@ -82,6 +89,7 @@ public:
 private:
     explicit Crew(int count)
     {
+        awake_.store(count);
         for (int helper = 0; helper < count; ++helper)
             threads_.emplace_back([this] { serve(); });
     }
@@ -89,20 +97,53 @@ private:
     void serve()
     {
         unsigned seen = 0;
+        bool awake = false;
         for (;;) {
-            generation_.wait(seen, std::memory_order_acquire);
+            const bool spun = awake && spin(seen);
+            if (!spun) {
+                awake_.fetch_sub(1);
+                generation_.wait(seen);
+                awake_.fetch_add(1);
+            }
             {
                 std::lock_guard lock(mutex_);
                 seen = generation_.load(std::memory_order_acquire);
+                // A spinner that came too late stays a spinner.
+                awake = open_ || spun;
                 if (!open_)
                     continue;
                 ++busy_;
             }
+            // A woken helper wakes the next; a spinner wakes one when fewer
+            // than kSpinning helpers are awake, which refills the spinners.
+            if (next_.load(std::memory_order_relaxed) < parts_ &&
+                (!spun || awake_.load() < kSpinning))
+                generation_.notify_one();
             work();
             std::lock_guard lock(mutex_);
             if (--busy_ == 0)
                 idle_.notify_all();
         }
+    }
+
+    // Right after a job, a few helpers stay awake a moment, as the tiles of
+    // one repaint come one after another. True when a new job came.
+    bool spin(unsigned seen)
+    {
+        if (spinning_.fetch_add(1) >= kSpinning) {
+            spinning_.fetch_sub(1);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        bool next = false;
+        for (int round = 0; !next; ++round) {
+            if (round % 64 == 63 && std::chrono::steady_clock::now() >= until)
+                break;
+            _mm_pause();
+            next = generation_.load(std::memory_order_acquire) != seen;
+        }
+        spinning_.fetch_sub(1);
+        return next;
     }
 
     void work()
@@ -128,6 +169,11 @@ private:
     std::atomic<int> next_{0};
     std::atomic<int> done_{0};
     std::atomic<unsigned> generation_{0};
+    std::atomic<int> spinning_{0};
+    // Helpers not asleep: working, spinning or on their way to either.
+    std::atomic<int> awake_{0};
+    static constexpr int kSpinning = 4;
+    static constexpr std::chrono::microseconds kSpin{100};
 };
 
 // Parts of about `rows` rows each, at least one.
