@@ -52,6 +52,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -333,6 +334,9 @@ MessageInput::MessageInput(HistoryView* view)
             qOverload<>(&MessageInput::onMessageInputTextChanged));
     connect(textField_, &QTextEdit::cursorPositionChanged, this,
             &MessageInput::cursorPositionChanged);
+    // Told before the text change itself, also while the field is silenced.
+    connect(textField_->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { firstChange_ = std::min(firstChange_, position); });
     connect(textField_, &TextInput::mediaPasted, this, &MessageInput::onMediaPasted);
 
     mmedia::AudioRecorder* recorder = mmedia::AudioRecorder::instance();
@@ -527,7 +531,7 @@ QString MessageInput::text() const
 {
     if (cacheValid_)
         return cachedText_;
-    const QString result = textField_->textBetween(0);
+    const QString result = textField_->textBetween(0, -1, &cachedHasObjects_);
     cachedText_ = result;
     cacheValid_ = true;
     return cachedText_;
@@ -537,6 +541,7 @@ void MessageInput::setText(const QString& text)
 {
     cacheValid_ = false;
     cachedText_.clear();
+    linkSettledUpTo_ = -1;
     const bool blocked = textField_->blockSignals(true);
     textField_->clear();
     QTextCursor cursor = textField_->textCursor();
@@ -708,7 +713,7 @@ void MessageInput::onMessageInputTextChanged(bool byUser)
     int type = 0;
     QString query;
     // The whole text is read only when it may ask for a browser.
-    if (!empty && textField_->textBetween(0, 1) == QLatin1String("@")) {
+    if (!empty && textField_->document()->characterAt(0) == QLatin1Char('@')) {
         const QString plain = textField_->toPlainText();
         if (plain.startsWith(QLatin1String("@gif ")))
             type = 1;
@@ -761,6 +766,13 @@ void MessageInput::reportUserAction(const base::RVUserAction& action)
 
 bool MessageInput::detectLink()
 {
+    const int changed = firstChange_;
+    firstChange_ = std::numeric_limits<int>::max();
+    // Nothing before the blank after the link changed: the link stays.
+    if (linkSettledUpTo_ >= 0 && changed > linkSettledUpTo_ && linkUrl_ == settledLink_)
+        return true;
+    linkSettledUpTo_ = -1;
+    settledLink_.clear();
     QString plain = text();
     const TextEntities entities =
         findTextEntities(plain, TextParseFlag::Multiline | TextParseFlag::Links, false);
@@ -778,6 +790,14 @@ bool MessageInput::detectLink()
             linkUrl_ = link;
             linkTimer_.start(500);
         }
+        // Matching never reads past a blank, and the link is the first one:
+        // the text after the blank cannot change it. Without pictures a
+        // position of the text is one of the field.
+        const int end = entity.offset + entity.length;
+        if (!cachedHasObjects_ && end < plain.size() && plain.at(end).isSpace()) {
+            linkSettledUpTo_ = end;
+            settledLink_ = link;
+        }
         return true;
     }
     if (!linkUrl_.isEmpty())
@@ -790,6 +810,7 @@ void MessageInput::cancelLinkLookup()
     if (base::WebpagesManager* manager = webpages(); manager && !linkUrl_.isEmpty())
         manager->cancel(linkUrl_);
     linkUrl_.clear();
+    linkSettledUpTo_ = -1;
     linkTimer_.stop();
     if (inlineMedia_.kind == 1)
         dismissPreview();

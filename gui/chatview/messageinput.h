@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
 
 class QMimeData;
@@ -207,8 +208,17 @@ private:
     bool clearing_ = false;
     mutable QString cachedText_;
     mutable bool cacheValid_ = false;
+    // Whether cachedText_ came from a field holding pictures.
+    mutable bool cachedHasObjects_ = false;
     QTimer linkTimer_;
     QString linkUrl_;
+    // The link last found and the position of the blank after it: the text
+    // up to there decides the link, so a change after it keeps the link.
+    // -1: no such link.
+    int linkSettledUpTo_ = -1;
+    QString settledLink_;
+    // The first position of the field changed since the last link detection.
+    int firstChange_ = std::numeric_limits<int>::max();
     qint64 lastTypingMs_ = 0;
     QTimer typingTimer_;
     QTimer draftSaveTimer_;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace crv::gui {
 
@@ -736,47 +737,84 @@ void TextInput::insertFromMimeData(const QMimeData* source)
     QTextEdit::insertFromMimeData(&plain);
 }
 
-QString TextInput::textBetween(int from, int to) const
+namespace {
+
+// A character of the document's own text that is not copied as it is: a
+// line or block separator, a frame mark, or the place of an object.
+inline bool isMarkChar(char16_t ch)
 {
-    const QTextDocument* doc = document();
-    if (to < 0)
-        to = doc->characterCount() - 1;
+    return (ch | 1) == 0x2029 || (ch | 1) == 0xFDD1 || ch == 0xFFFC;
+}
+
+constexpr qsizetype kMarkChunk = 32;
+
+// Whether the kMarkChunk characters at `data` hold a mark; written so that
+// the compiler tests them side by side.
+inline bool chunkHasMark(const char16_t* data)
+{
+    unsigned found = 0;
+    for (qsizetype i = 0; i < kMarkChunk; ++i) {
+        const char16_t ch = data[i];
+        found |=
+            unsigned((ch | 1) == 0x2029) | unsigned((ch | 1) == 0xFDD1) | unsigned(ch == 0xFFFC);
+    }
+    return found != 0;
+}
+
+}  // namespace
+
+QString TextInput::textBetween(int from, int to, bool* objects) const
+{
+    QTextDocument* doc = document();
+    // The document's characters, separators and object places included, in
+    // one copy; a position is an index into it.
+    const QString raw = doc->toRawText();
+    const qsizetype last = raw.size();
+    const qsizetype begin = std::max(from, 0);
+    const qsizetype end = to < 0 || to > last ? last : to;
+    if (objects)
+        *objects = false;
+    if (begin >= end)
+        return QString();
+    const char16_t* data = reinterpret_cast<const char16_t*>(raw.constData());
     QString text;
-    text.reserve(to - from + 32);
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        if (block.position() > from)
-            text += QLatin1Char('\n');
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int start = qMax(fragment.position(), from);
-            const int end = qMin(fragment.position() + fragment.length(), to);
-            if (!fragment.isValid() || start >= end)
+    std::optional<QTextCursor> cursor;
+    qsizetype run = begin;
+    // Most text has no marks: it is tested a chunk at a time and taken whole.
+    for (qsizetype at = begin; at < end;) {
+        const qsizetype stop = std::min(at + kMarkChunk, end);
+        if (stop - at == kMarkChunk && !chunkHasMark(data + at)) {
+            at = stop;
+            continue;
+        }
+        for (; at < stop; ++at) {
+            const char16_t ch = data[at];
+            if (!isMarkChar(ch))
                 continue;
-            const QString fragmentText = fragment.text();
-            const QStringView part =
-                QStringView(fragmentText).mid(start - fragment.position(), end - start);
-            const QTextCharFormat format = fragment.charFormat();
-            const emoji::One* one =
-                format.isImageFormat() ? emojiFromUrl(format.toImageFormat().name()) : nullptr;
-            // Plain characters go over in runs; separators and objects one by one.
-            qsizetype run = 0;
-            for (qsizetype i = 0; i < part.size(); ++i) {
-                const QChar ch = part[i];
-                const bool separator =
-                    ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator;
-                if (!separator && ch != QChar::ObjectReplacementCharacter)
-                    continue;
-                text += part.mid(run, i - run);
-                if (separator)
-                    text += QLatin1Char('\n');
-                else if (one)
-                    text += one->text;
-                run = i + 1;
+            if (text.isNull())
+                text.reserve(end - begin + 32);
+            text += QStringView(data + run, at - run);
+            run = at + 1;
+            if (ch != 0xFFFC) {
+                text += QLatin1Char('\n');
+                continue;
             }
-            text += part.mid(run);
+            if (objects)
+                *objects = true;
+            // The object's format is that of the character before a cursor
+            // placed after it.
+            if (!cursor)
+                cursor.emplace(doc);
+            cursor->setPosition(int(at) + 1);
+            const QTextCharFormat format = cursor->charFormat();
+            if (const emoji::One* one =
+                    format.isImageFormat() ? emojiFromUrl(format.toImageFormat().name()) : nullptr)
+                text += one->text;
         }
     }
+    if (text.isNull())
+        return begin == 0 && end == last ? raw : raw.mid(begin, end - begin);
+    text += QStringView(data + run, end - run);
     return text;
 }
 

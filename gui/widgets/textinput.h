@@ -58,8 +58,9 @@ public:
     bool isEmpty() const;
     // The document's text from position `from` to `to` (-1: its end), each
     // emoji picture as its emoji text and each line or paragraph separator as
-    // a line break.
-    QString textBetween(int from, int to = -1) const;
+    // a line break. `objects`, when given, tells whether the range holds any
+    // object (a picture): without one, a position is an index into the text.
+    QString textBetween(int from, int to = -1, bool* objects = nullptr) const;
     void insertNewLine();
     void setHeightRange(int minHeight, int maxHeight);
     int minHeight() const { return minHeight_; }

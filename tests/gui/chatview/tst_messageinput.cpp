@@ -157,6 +157,9 @@ private slots:
     void untitledLinkPreviewShowsAddress_data();
     void untitledLinkPreviewShowsAddress();
     void linkChangeWaitsAgain();
+    void linkFollowsEditsAnywhere_data();
+    void linkFollowsEditsAnywhere();
+    void failedLinkIsAskedForAgain();
     void escapeClosesConversation();
     void escapeDropsReplyDraft();
     void deletedTargetLeavesPlainDraft_data();
@@ -574,6 +577,94 @@ void TestMessageInput::linkChangeWaitsAgain()
     // Typing more without changing the link asks for nothing new.
     QTest::keyClicks(input_->textField(), QStringLiteral(" ok"));
     QVERIFY(!input_->linkTimer().isActive());
+    rig_.service.sessions->clearRules();
+    rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer));
+}
+
+void TestMessageInput::linkFollowsEditsAnywhere_data()
+{
+    // The field holds "see example.org/a then more", typed; the edit then
+    // puts `typed` at `position` after removing `removed` characters there.
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("after the blank") << 18 << 0 << "x"
+                                     << "http://example.org/a";
+    QTest::newRow("at the end") << 27 << 0 << " z"
+                                << "http://example.org/a";
+    QTest::newRow("before the blank") << 17 << 0 << "b"
+                                      << "http://example.org/ab";
+    QTest::newRow("blank removed") << 17 << 1 << ""
+                                   << "http://example.org/athen";
+    QTest::newRow("blank and more removed") << 16 << 5 << ""
+                                            << "http://example.org/n";
+    QTest::newRow("inside the link") << 8 << 0 << "x"
+                                     << "http://examxple.org/a";
+    QTest::newRow("link removed") << 4 << 13 << ""
+                                  << "";
+    QTest::newRow("earlier link") << 0 << 0 << "example.net/z "
+                                  << "http://example.net/z";
+    QTest::newRow("line break after the blank") << 18 << 0 << "\n"
+                                                << "http://example.org/a";
+    QTest::newRow("picture after the blank") << 18 << 0 << "<emoji>"
+                                             << "http://example.org/a";
+}
+
+// The link follows every edit, before, inside and after it, also once text
+// typed after it has left it alone.
+void TestMessageInput::linkFollowsEditsAnywhere()
+{
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QFETCH(QString, link);
+    rig_.service.sessions->setRule(ByUrl::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Silence));
+    openFriend();
+    crv::gui::TextInput* field = input_->textField();
+    QTest::keyClicks(field, QStringLiteral("see example.org/a then"));
+    QTest::keyClicks(field, QStringLiteral(" more"));
+    QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/a"));
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(position);
+    cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    if (removed > 0)
+        QTest::keyClick(field, Qt::Key_Delete);
+    if (typed == QLatin1String("<emoji>"))
+        input_->insertEmoji(crv::emoji::byIndex(5));
+    else if (typed == QLatin1String("\n"))
+        field->insertNewLine();
+    else
+        QTest::keyClicks(field, typed);
+    QCOMPARE(input_->linkUrl(), link);
+    // A key and its undoing there leave the same link.
+    QTest::keyClicks(field, QStringLiteral("q"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(input_->linkUrl(), link);
+    rig_.service.sessions->clearRules();
+    rig_.service.sessions->setRule(SetTyping::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Answer));
+}
+
+// A link whose lookup failed is asked for again after the next change, also
+// one after the link.
+void TestMessageInput::failedLinkIsAskedForAgain()
+{
+    rig_.service.sessions->setRule(ByUrl::kTypeId,
+                                   testserver::RequestRule(testserver::Reply::Silence));
+    openFriend();
+    crv::gui::TextInput* field = input_->textField();
+    QTest::keyClicks(field, QStringLiteral("see example.org/a then"));
+    QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/a"));
+    // What the pages' manager tells its subscribers of a failed lookup.
+    input_->onWebpageFailed(QStringLiteral("http://example.org/a"));
+    QVERIFY(input_->linkUrl().isEmpty());
+    QTest::keyClicks(field, QStringLiteral(" x"));
+    QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/a"));
+    QVERIFY(input_->linkTimer().isActive());
     rig_.service.sessions->clearRules();
     rig_.service.sessions->setRule(SetTyping::kTypeId,
                                    testserver::RequestRule(testserver::Reply::Answer));
