@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 using crv::DialogsComparator;
 using crv::ModelDialogs;
@@ -76,6 +77,7 @@ private slots:
     void proxyHidesUnlistedRows();
     void pickModePutsBookmarksFirst();
     void sameSecondSortsByName();
+    void changesKeepTheFullSortOrder_data();
     void changesKeepTheFullSortOrder();
 
 private:
@@ -615,10 +617,21 @@ void TestModelDialogs::sameSecondSortsByName()
     QCOMPARE(listrig::peerIds(proxy), (QList<PeerId>{user(42), user(41), user(43)}));
 }
 
+void TestModelDialogs::changesKeepTheFullSortOrder_data()
+{
+    QTest::addColumn<bool>("drafts");
+    QTest::newRow("last messages") << false;
+    // A server draft alone dates the activity of its row.
+    QTest::newRow("server drafts too") << true;
+}
+
 // After a random series of activity changes, ties included, the proxy shows
 // the order that a fresh sort of the same histories gives.
 void TestModelDialogs::changesKeepTheFullSortOrder()
 {
+    QFETCH(bool, drafts);
+    // Only the current context reports changes of its histories.
+    rig_.makeCurrent(true);
     QRandomGenerator random(7);
     QList<crv::base::History*> histories;
     const QStringList names{QStringLiteral("anna"), QStringLiteral("Bob"), QStringLiteral("bob"),
@@ -634,7 +647,11 @@ void TestModelDialogs::changesKeepTheFullSortOrder()
         // Often the same second as another history, so ties are decided by name.
         const int time =
             random.bounded(3) == 0 ? ++newest : 1700000000 + int(random.bounded(12)) * 10;
-        history->setLastMessageTime(time);
+        if (drafts && random.bounded(2) == 0)
+            history->setServerDraft(
+                std::make_unique<crv::base::DraftMessage>(QStringLiteral("draft"), time));
+        else
+            history->setLastMessageTime(time);
         QCoreApplication::sendPostedEvents();
         if (step % 10 != 9)
             continue;
