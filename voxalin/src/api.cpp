@@ -66,9 +66,11 @@ void Cleanup()
 {
     guarded("Cleanup()", 0, [] {
         rtc::CleanupSSL();
-        destroyDeviceManager();
+        // The manager's threads are stopped first: a command still running
+        // on them may use the device manager.
         if (RtcManagerImpl* manager = existingRtcManager())
             manager->shutdown();
+        destroyDeviceManager();
         destroyRtcManager();
         return 0;
     });
