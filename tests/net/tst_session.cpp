@@ -662,7 +662,9 @@ void TestSession::clockJumpsWhileConnected()
     rig_->session->sendRequest(testPing(5), callback, 5000, 1);
     QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
     QVERIFY(callback->errors.isEmpty());
-    QCOMPARE(rig_->sessions->sent(0xb2e7762b).size(), 1);
+    // The connection's own first messages (its keep-alive ping, an
+    // acknowledgement) may still be on their way and be refused as well.
+    QVERIFY(!rig_->sessions->sent(0xb2e7762b).isEmpty());
     const QList<ClientItem> items = rig_->sessions->items(kTestPing);
     QCOMPARE(items.size(), 2);
     const qint64 serverNow = QDateTime::currentSecsSinceEpoch() + serverAhead;

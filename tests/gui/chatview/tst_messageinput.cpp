@@ -201,6 +201,22 @@ private slots:
     void targetDeletedWhileAwayLeavesPlainDraft();
 
 private:
+    // Every announced upload has all its bytes at the server: the files may
+    // go (a file is read part by part while it is sent).
+    bool uploadsComplete() const
+    {
+        QHash<quint64, qint64> received;
+        for (const testserver::UploadPartRecord& part : rig_.service.sessions->uploadParts()) {
+            if (!part.repeat)
+                received[part.fileId] += part.bytes.size();
+        }
+        for (const testserver::UploadInitRecord& init : rig_.service.sessions->uploadInits()) {
+            if (received.value(init.fileId) < init.size)
+                return false;
+        }
+        return true;
+    }
+
     // A new friend with three messages, opened, and a composer bound to it
     // at the bottom of the view.
     History* openFriend()
@@ -1132,6 +1148,7 @@ void TestMessageInput::pastedFilesAreOneTask()
     std::sort(sizes.begin(), sizes.end());
     QCOMPARE(sizes, (QList<qint32>{100, 101, 102}));
     QVERIFY(input_->textField()->isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(uploadsComplete(), kWait);
 }
 
 // Files dropped on the text field by absolute names (also as
@@ -1202,6 +1219,7 @@ void TestMessageInput::droppedNamesSendOnlyThoseFiles()
     QCoreApplication::sendEvent(field, &last);
     QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->uploadInits().size(), 3, kWait);
     QCOMPARE(rig_.service.sessions->uploadInits().last().size, 201);
+    QTRY_VERIFY_WITH_TIMEOUT(uploadsComplete(), kWait);
 }
 
 // The attachments menu's "Photo" row: one chosen photo goes through the photo
