@@ -179,10 +179,11 @@ bool AppLog::init(LogLevel level, const QString& fileName)
         file_.setFileName(fileName);
         if (!file_.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Text))
             return false;
+        // File lines are written straight to the file; the stream serves
+        // standard output only.
         toFile_ = 1;
-        QTextStream* previous = stream_;
-        stream_ = new QTextStream(&file_);
-        delete previous;
+        delete stream_;
+        stream_ = nullptr;
     }
     checkForSizeReduce();
     return true;
@@ -239,9 +240,8 @@ QString AppLog::messageHeader(const char* category, bool withTime, MessageType t
 void AppLog::writeMessage(const QString& message)
 {
     if (toFile_ != 0) {
-        // The file's stream only ever holds a flushed line: the bytes go to
-        // the file directly. A file that failed to reopen writes nowhere.
-        if (stream_ && file_.isOpen()) {
+        // A file that failed to reopen writes nowhere.
+        if (file_.isOpen()) {
             encodeUtf8(message, encoded_);
             file_.write(encoded_);
             file_.flush();
