@@ -1,7 +1,6 @@
 #include "base/context/context.h"
 
 #include <QCoreApplication>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -137,6 +136,7 @@ Context::~Context()
     peersUpdateCall_.reset();
     pendingPeers_.clear();
     members_.clear();
+    memberOrderValid_ = false;
 
     peerClickCallback_.reset();
     historiesManager_.reset();
@@ -154,13 +154,20 @@ Context::~Context()
     organizationToken_.clear();
 }
 
+const QList<ContextMember*>& Context::memberOrder()
+{
+    if (!memberOrderValid_) {
+        memberOrder_ = members_.values();
+        memberOrderValid_ = true;
+    }
+    return memberOrder_;
+}
+
 template <typename Call>
 void Context::forEachMember(Call&& call)
 {
-    // Copied in the set's order, without walking the buckets after the last
-    // one; a usual number of members needs no heap.
-    QVarLengthArray<ContextMember*, 64> members(members_.size());
-    std::copy_n(members_.cbegin(), members_.size(), members.begin());
+    // A shared copy: a member joining or leaving meanwhile makes a new list.
+    const QList<ContextMember*> members = memberOrder();
     for (ContextMember* member : members) {
         if (members_.contains(member))
             call(member);
@@ -303,11 +310,13 @@ void Context::resetPeerClickCallback()
 void Context::addMember(ContextMember* member)
 {
     members_.insert(member);
+    memberOrderValid_ = false;
 }
 
 void Context::removeMember(ContextMember* member)
 {
     members_.remove(member);
+    memberOrderValid_ = false;
 }
 
 void Context::initialize()
@@ -404,7 +413,7 @@ bool Context::handleTransientUpdates(const QSharedPointer<tl::updates::TLTransie
 
 void Context::peerUpdated(RVPeerData* peer, int flags)
 {
-    pendingPeers_[peer] |= flags;
+    pendingPeers_.add(peer, flags);
     peersUpdateCall_->schedule();
 }
 
@@ -412,7 +421,7 @@ void Context::historyUpdated(History* history, int flags)
 {
     if (!isCurrent())
         return;
-    pendingHistories_[history] |= flags;
+    pendingHistories_.add(history, flags);
     historiesUpdateCall_->schedule();
 }
 
@@ -448,8 +457,8 @@ void Context::handlePeersUpdate()
     // Taken first: reports made by members during delivery form the next
     // batch. Members are walked as they were at the start, skipping those
     // that left meanwhile.
-    const QMap<RVPeerData*, int> peers = std::exchange(pendingPeers_, {});
-    const QList<ContextMember*> members = members_.values();
+    const QMap<RVPeerData*, int> peers = pendingPeers_.take();
+    const QList<ContextMember*> members = memberOrder();
     for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
         RVPeerData* peer = it.key();
         const int flags = it.value();
@@ -464,7 +473,7 @@ void Context::handlePeersUpdate()
 
 void Context::handleHistoriesUpdate()
 {
-    const QMap<History*, int> histories = std::exchange(pendingHistories_, {});
+    const QMap<History*, int> histories = pendingHistories_.take();
     const QSet<HistoryItem*> items = std::exchange(pendingHistoryItems_, {});
     forEachHistoriesSubscriber([&](ContextMember* member) {
         // A handler may delete its own member: stop at once then.

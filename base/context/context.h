@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -61,6 +62,43 @@ class RVDocumentMedia;
 class RVUserAction;
 class HistoryMessage;
 class ScheduledCall;
+
+// Flags reported per object until delivered, in the key order. Reports come
+// in runs about one object: the entry of the last one is kept at hand.
+template <typename Key>
+class PendingFlags {
+public:
+    void add(Key* key, int flags)
+    {
+        if (!lastFlags_ || key != lastKey_) {
+            lastFlags_ = &flags_.try_emplace(key, 0).first->second;
+            lastKey_ = key;
+        }
+        *lastFlags_ |= flags;
+    }
+    void remove(Key* key)
+    {
+        if (key == lastKey_)
+            lastFlags_ = nullptr;
+        flags_.erase(key);
+    }
+    QMap<Key*, int> take()
+    {
+        lastFlags_ = nullptr;
+        return QMap<Key*, int>(std::exchange(flags_, {}));
+    }
+    void clear()
+    {
+        lastFlags_ = nullptr;
+        flags_.clear();
+    }
+    qsizetype size() const { return qsizetype(flags_.size()); }
+
+private:
+    std::map<Key*, int> flags_;
+    Key* lastKey_ = nullptr;
+    int* lastFlags_ = nullptr;
+};
 
 // The session of one organisation of the account: owns what belongs to it,
 // keeps its members informed (the frequent changes merged once per turn of the
@@ -316,10 +354,12 @@ protected:
     PeerId currentPeer_;
     std::unique_ptr<PeerClickCallback> peerClickCallback_;
     QSet<ContextMember*> members_;
+    QList<ContextMember*> memberOrder_;
+    bool memberOrderValid_ = false;
     std::vector<std::pair<QByteArray, std::unique_ptr<ContextMember>>> factoryMembers_;
-    QMap<RVPeerData*, int> pendingPeers_;
+    PendingFlags<RVPeerData> pendingPeers_;
     std::unique_ptr<SingleQueuedCall> peersUpdateCall_;
-    QMap<History*, int> pendingHistories_;
+    PendingFlags<History> pendingHistories_;
     QSet<HistoryItem*> pendingHistoryItems_;
     std::unique_ptr<SingleQueuedCall> historiesUpdateCall_;
     QMap<RVPeerData*, int> pendingMessages_;
@@ -333,6 +373,8 @@ protected:
     QMap<qint32, QSharedPointer<PhotoGalleryMessage>> failedPhotoGalleries_;
 
 private:
+    // The members in the set's order, listed again after the set changes.
+    const QList<ContextMember*>& memberOrder();
     // Calls `call` on every member of the set as it was at the start, skipping
     // those that left it meanwhile (a handler may delete or rebind members).
     template <typename Call>

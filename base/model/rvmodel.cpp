@@ -6,6 +6,7 @@
 #include "base/history/history.h"
 #include "base/history/historymessage.h"
 #include "base/history/historyservice.h"
+#include "base/history/localdays.h"
 #include "base/model/anonymouschat.h"
 #include "base/model/anonymoususer.h"
 #include "base/model/audiomedia.h"
@@ -152,11 +153,10 @@ void RVModel::clear()
     sentMessages_.clear();
     // A message leaves its block when destroyed, so the histories deleted
     // next never meet it.
-    const QMap<PeerId, QHash<qint32, HistoryBaseMessage*>*> tables =
-        std::exchange(messageTables_, {});
-    for (QHash<qint32, HistoryBaseMessage*>* table : tables) {
-        qDeleteAll(*table);
-        delete table;
+    const QHash<PeerId, MessageTable> tables = std::exchange(messageTables_, {});
+    for (const MessageTable& table : tables) {
+        delete table.first;
+        qDeleteAll(table.more);
     }
     deleteAll(histories_);
     for (QList<History*>& list : historyLists_)
@@ -701,7 +701,8 @@ void RVModel::parseConversations(
         }
         const PeerId id = toPeerId(conversation->peer);
         updateConversationsOffset(conversation->topMessageDate.value, index);
-        if (History* chatHistory = history(id, true)) {
+        History* chatHistory = history(id, true);
+        if (chatHistory) {
             chatHistory->setDialogState(conversation->topMessage.value,
                                         conversation->unreadCount.value);
             // The server's draft, also as the chat's own unless the user has
@@ -714,8 +715,9 @@ void RVModel::parseConversations(
             chatHistory->setLastMessageTime(conversation->topMessageDate.value);
             chatHistory->setLoaded();
         }
-        if (id.type == PeerId::User) {
-            if (RVUser* user = this->user(id.id))
+        // Without a history there is no peer either.
+        if (chatHistory && id.type == PeerId::User) {
+            if (RVUser* user = chatHistory->peer()->toUser())
                 user->setReportSpamBarHidden(true);
         }
     }
@@ -761,17 +763,19 @@ void RVModel::deleteMediaMessages(RVMediaData* media)
 History* RVModel::history(qint8 type, qint64 id, bool create)
 {
     const PeerId key{type, id};
-    if (History* known = histories_.value(key))
-        return known;
     if (!create)
-        return nullptr;
+        return histories_.value(key);
+    // A new history goes where the search ended.
+    const auto place = histories_.lowerBound(key);
+    if (place != histories_.end() && place.key() == key && place.value())
+        return place.value();
     RVPeerData* peer = peers_.value(key);
     if (!peer) {
         AppLog::instance()->msgv(kLog, AppLog::Error, true, LogNormal, "history() => null peer");
         return nullptr;
     }
     auto* created = new History(this, peer);
-    histories_.insert(key, created);
+    histories_.insert(place, key, created);
     const qint32 index = std::clamp(RVPeerData::historyListIndex(peer), 0, kListCount - 1);
     QList<History*>& list = historyLists_[size_t(index)];
     created->setListRow(int(list.size()));
@@ -810,6 +814,8 @@ PeerId RVModel::messagePeerId(const tl::TLMessage& message) const
 
 void RVModel::addMessages(const tl::core::TLptrVector<tl::TLMessage>& messages, bool keepUnplaced)
 {
+    // One batch: the clock and the locale are read once for all of it.
+    const HeldLocalDays held;
     for (const QSharedPointer<tl::TLMessage>& message : messages)
         addMessage(message, keepUnplaced);
 }
@@ -830,20 +836,27 @@ HistoryMessage* RVModel::addForwardedMessage(qint8 type, qint64 id, int localId,
 
 bool RVModel::registerMessage(HistoryBaseMessage* message)
 {
-    QHash<qint32, HistoryBaseMessage*>*& table = messageTables_[message->peerId()];
-    if (!table)
-        table = new QHash<qint32, HistoryBaseMessage*>;
-    // One lookup: a new slot grows the table.
-    const qsizetype before = table->size();
-    HistoryBaseMessage*& slot = (*table)[message->id()];
-    if (table->size() == before) {
+    MessageTable& table = messageTables_[message->peerId()];
+    const qint32 id = message->id();
+    bool added = false;
+    if (!table.first && !table.more.contains(id)) {
+        table.firstId = id;
+        table.first = message;
+        added = true;
+    } else if (!table.first || table.firstId != id) {
+        // One lookup: a new slot grows the hash.
+        const qsizetype before = table.more.size();
+        HistoryBaseMessage*& slot = table.more[id];
+        added = table.more.size() != before;
+        if (added)
+            slot = message;
+    }
+    if (!added) {
         AppLog::instance()->msgv(
             kLog, AppLog::Error, true, LogNormal,
-            QStringLiteral("registerMessage: message(%1) already exists").arg(message->id()));
-        return false;
+            QStringLiteral("registerMessage: message(%1) already exists").arg(id));
     }
-    slot = message;
-    return true;
+    return added;
 }
 
 bool RVModel::unregisterMessage(HistoryBaseMessage* message)
@@ -856,30 +869,45 @@ bool RVModel::unregisterMessage(HistoryBaseMessage* message)
             QStringLiteral("unregisterMessage: rid(%1) messages table not exists").arg(key.id));
         return false;
     }
-    QHash<qint32, HistoryBaseMessage*>* table = found.value();
-    if (!table->remove(message->id())) {
+    MessageTable& table = found.value();
+    const qint32 id = message->id();
+    if (table.first && table.firstId == id) {
+        table.first = nullptr;
+    } else if (!table.more.remove(id)) {
         AppLog::instance()->msgv(
             kLog, AppLog::Error, true, LogNormal,
-            QStringLiteral("unregisterMessage: message(%1) not exists").arg(message->id()));
+            QStringLiteral("unregisterMessage: message(%1) not exists").arg(id));
         return false;
     }
-    if (table->isEmpty()) {
+    if (table.isEmpty())
         messageTables_.erase(found);
-        delete table;
-    }
     return true;
 }
 
 HistoryBaseMessage* RVModel::message(const MessageKey& key) const
 {
-    const QHash<qint32, HistoryBaseMessage*>* table = messageTables_.value(key.peer);
-    return table ? table->value(key.id) : nullptr;
+    const auto found = messageTables_.constFind(key.peer);
+    if (found == messageTables_.cend())
+        return nullptr;
+    const MessageTable& table = found.value();
+    if (table.first && table.firstId == key.id)
+        return table.first;
+    return table.more.value(key.id);
 }
 
 QList<HistoryBaseMessage*> RVModel::messages(const PeerId& peer) const
 {
-    const QHash<qint32, HistoryBaseMessage*>* table = messageTables_.value(peer);
-    return table ? table->values() : QList<HistoryBaseMessage*>();
+    const auto found = messageTables_.constFind(peer);
+    if (found == messageTables_.cend())
+        return {};
+    const MessageTable& table = found.value();
+    QList<HistoryBaseMessage*> values;
+    values.reserve(table.more.size() + 1);
+    if (table.first)
+        values.append(table.first);
+    for (HistoryBaseMessage* message : table.more)
+        values.append(message);
+    return values;
 }
 
 void RVModel::markMessageDeleted(HistoryBaseMessage* message)
@@ -983,9 +1011,12 @@ QList<SentMessage> RVModel::sentMessages(const PeerId& peer) const
         if (sent.message && sent.message->peerId() == peer)
             found.append(sent);
     }
-    std::stable_sort(found.begin(), found.end(), [](const SentMessage& a, const SentMessage& b) {
-        return a.message->id() < b.message->id();
-    });
+    if (found.size() > 1) {
+        std::stable_sort(found.begin(), found.end(),
+                         [](const SentMessage& a, const SentMessage& b) {
+                             return a.message->id() < b.message->id();
+                         });
+    }
     return found;
 }
 

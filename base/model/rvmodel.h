@@ -437,7 +437,16 @@ private:
     QMap<PeerId, RVPeerData*> peers_;
     std::array<QList<History*>, kListCount> historyLists_;
     QMap<PeerId, History*> histories_;
-    QMap<PeerId, QHash<qint32, HistoryBaseMessage*>*> messageTables_;
+    // A peer's registered messages. Most peers hold one (the top message of
+    // a listed chat), which stays in place; the others go in the hash.
+    struct MessageTable {
+        qint32 firstId = 0;
+        HistoryBaseMessage* first = nullptr;
+        QHash<qint32, HistoryBaseMessage*> more;
+
+        bool isEmpty() const { return !first && more.isEmpty(); }
+    };
+    QHash<PeerId, MessageTable> messageTables_;
     QMultiHash<MessageKey, HistoryMessage*> linkedMessages_;
     // Filled by the history items that show a medium.
     QMultiHash<RVMediaData*, HistoryMessage*> mediaMessages_;

@@ -96,6 +96,7 @@ private slots:
     void isCurrentFollowsTheEnvironment();
 
     void peerReportsMerge();
+    void forgottenPeerReportedAgain();
     void reportDuringDeliveryComesNextBatch();
     void historyReportsOnInactiveContextAreDropped();
     void historyItemRemovedDropsPendingItem();
@@ -189,6 +190,28 @@ void TestContextFrame::peerReportsMerge()
     for (RecordingMember* member : {&a, &b})
         QCOMPARE(member->calls, (QList<Call>{{"onPeerUpdated", peer, 0x3}}));
     QCOMPARE(avatarHookCalls, QList<RVPeerData*>{peer});
+}
+
+// Reports alternating between peers, one of them forgotten in between and
+// reported again: each is delivered once with what came after its last
+// forgetting.
+void TestContextFrame::forgottenPeerReportedAgain()
+{
+    TestContext context;
+    RecordingMember member(&context);
+    RVPeerData* gone = token<RVPeerData>(0);
+    RVPeerData* other = token<RVPeerData>(1);
+    context.peerUpdated(gone, 0x1);
+    context.peerUpdated(other, 0x2);
+    context.peerUpdated(gone, 0x4);
+    context.forgetPendingPeer(gone);
+    context.peerUpdated(gone, 0x8);
+    context.peerUpdated(gone, 0x10);
+    context.peerUpdated(other, 0x20);
+
+    drainQueuedCalls();
+    QCOMPARE(member.calls,
+             (QList<Call>{{"onPeerUpdated", gone, 0x18}, {"onPeerUpdated", other, 0x22}}));
 }
 
 void TestContextFrame::reportDuringDeliveryComesNextBatch()

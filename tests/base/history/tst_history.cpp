@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace crv::base;
@@ -228,6 +229,7 @@ private slots:
 
     void duplicateIdKeptFirst();
     void lastUnregisterDropsTable();
+    void tableKeepsOthersWhenFirstLeaves();
     void sentMessagesOrdered();
     void deleteMessagesRedrawsReplies();
     void clearDeletesMessages();
@@ -981,6 +983,43 @@ void TestHistory::lastUnregisterDropsTable()
     QVERIFY(!rig.model->unregisterMessage(other));
     QCOMPARE(log.count(QStringLiteral("unregisterMessage: message(6) not exists")), 1);
     delete other;
+}
+
+// The first registered message leaves while others stay: they are still
+// found and listed, a duplicate of one of them is still refused, and the
+// table goes with the last of them.
+void TestHistory::tableKeepsOthersWhenFirstLeaves()
+{
+    Rig rig;
+    testsupport::LogRecorder log;
+    const PeerId peer = rig.history->peerId();
+    HistoryBaseMessage* first = rig.history->createMessage(textMessage(5, kNoon));
+    HistoryBaseMessage* second = rig.history->createMessage(textMessage(6, kNoon + 1));
+    HistoryBaseMessage* third = rig.history->createMessage(textMessage(7, kNoon + 2));
+    QVERIFY(rig.model->unregisterMessage(first));
+    QVERIFY(!rig.model->message(MessageKey{peer, 5}));
+    QCOMPARE(rig.model->message(MessageKey{peer, 6}), second);
+
+    auto* duplicate = new HistoryMessage(rig.history);
+    duplicate->setId(6);
+    QVERIFY(!rig.model->registerMessage(duplicate));
+    QCOMPARE(log.count(QStringLiteral("registerMessage: message(6) already exists")), 1);
+    QCOMPARE(rig.model->message(MessageKey{peer, 6}), second);
+    delete duplicate;
+
+    QVERIFY(rig.model->registerMessage(first));
+    QList<HistoryBaseMessage*> listed = rig.model->messages(peer);
+    std::sort(listed.begin(), listed.end(),
+              [](HistoryBaseMessage* a, HistoryBaseMessage* b) { return a->id() < b->id(); });
+    QCOMPARE(listed, (QList<HistoryBaseMessage*>{first, second, third}));
+
+    for (HistoryBaseMessage* item : {second, first, third})
+        QVERIFY(rig.model->unregisterMessage(item));
+    QVERIFY(rig.model->messages(peer).isEmpty());
+    QVERIFY(!rig.model->unregisterMessage(third));
+    QCOMPARE(log.count(QStringLiteral("unregisterMessage: rid(2) messages table not exists")), 1);
+    for (HistoryBaseMessage* item : {first, second, third})
+        QVERIFY(rig.model->registerMessage(item));
 }
 
 void TestHistory::sentMessagesOrdered()
