@@ -1,5 +1,6 @@
 #include "app/core/singlequeuedcall.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 
 namespace crv {
@@ -21,7 +22,21 @@ void SingleQueuedCall::doInvoke()
 {
     // Cleared first, so that the method may schedule the next call itself.
     pending_ = false;
-    if (QObject* owner = parent())
+    QObject* owner = parent();
+    if (!owner)
+        return;
+    // Looked up by name once, on the first call, when the owner is built
+    // whole; a name it lacks is left to the by-name call, which reports it.
+    if (!resolved_) {
+        resolved_ = true;
+        const QByteArray signature = QByteArray(method_) + "()";
+        const int index = owner->metaObject()->indexOfMethod(signature.constData());
+        if (index >= 0)
+            target_ = owner->metaObject()->method(index);
+    }
+    if (target_.isValid())
+        target_.invoke(owner, Qt::AutoConnection);
+    else
         QMetaObject::invokeMethod(owner, method_, Qt::AutoConnection);
 }
 

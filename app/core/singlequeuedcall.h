@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 
 namespace crv {
@@ -22,6 +23,8 @@ public slots:
 private:
     bool pending_ = false;
     const char* method_;
+    bool resolved_ = false;
+    QMetaMethod target_;
 };
 
 }  // namespace crv
