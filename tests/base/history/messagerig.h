@@ -86,12 +86,13 @@ inline QSharedPointer<tl::TLUser> userRecord(qint32 id, qint32 organization, con
 }
 
 // The own user, "Me Myself".
-inline QSharedPointer<tl::TLUser> selfRecord(qint32 id, qint32 organization)
+inline QSharedPointer<tl::TLUser> selfRecord(qint32 id, qint32 organization,
+                                             const QString& token = QStringLiteral("token"))
 {
     return decoded<tl::TLUser>(tl::TL_userSelf(
         TLint(id), TLint(organization), TLstring("Me"), TLstring("Myself"), TLstring("me"),
         TLstring(""), TLstring(""), QSharedPointer<tl::TL_photoEmpty>::create(),
-        QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false), TLstring("token"),
+        QSharedPointer<tl::TL_userStatusEmpty>::create(), TLBool(false), TLstring(token),
         QSharedPointer<tl::TL_userStatusPrivacyForAll>::create()));
 }
 

@@ -256,8 +256,12 @@ private:
     // The own user and another business person, with their profiles.
     void addRecords()
     {
+        // The own record brings the organisation's token: the one the server
+        // gave, or every later request of the context is refused.
         if (!rig_.self())
-            rig_.model()->addUser(msgrig::selfRecord(selfId_, businesstest::kOrganization), true);
+            rig_.model()->addUser(msgrig::selfRecord(selfId_, businesstest::kOrganization,
+                                                     rig_.context()->organizationToken()),
+                                  true);
         selfId_ = qint32(rig_.self()->peerId().id);
         rig_.self()->setBusinessProfile(
             businesstest::profileRecord(Info(), {{QTime(8, 0), QTime(16, 0), {1, 2, 3}}}));
