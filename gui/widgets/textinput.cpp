@@ -740,24 +740,22 @@ void TextInput::insertFromMimeData(const QMimeData* source)
 namespace {
 
 // A character of the document's own text that is not copied as it is: a
-// line or block separator, a frame mark, or the place of an object.
+// line or block separator, a frame mark, or the place of an object. Tested
+// without branches, so that a loop over it is tested side by side.
 inline bool isMarkChar(char16_t ch)
 {
-    return (ch | 1) == 0x2029 || (ch | 1) == 0xFDD1 || ch == 0xFFFC;
+    return bool(unsigned((ch | 1) == 0x2029) | unsigned((ch | 1) == 0xFDD1) |
+                unsigned(ch == 0xFFFC));
 }
 
 constexpr qsizetype kMarkChunk = 32;
 
-// Whether the kMarkChunk characters at `data` hold a mark; written so that
-// the compiler tests them side by side.
+// Whether the kMarkChunk characters at `data` hold a mark.
 inline bool chunkHasMark(const char16_t* data)
 {
     unsigned found = 0;
-    for (qsizetype i = 0; i < kMarkChunk; ++i) {
-        const char16_t ch = data[i];
-        found |=
-            unsigned((ch | 1) == 0x2029) | unsigned((ch | 1) == 0xFDD1) | unsigned(ch == 0xFFFC);
-    }
+    for (qsizetype i = 0; i < kMarkChunk; ++i)
+        found |= unsigned(isMarkChar(data[i]));
     return found != 0;
 }
 
