@@ -421,6 +421,7 @@ bool AuthImpl::processServerDH(const QSharedPointer<tl::MTServerDHParams>& answe
         return false;
     }
     platform::clock()->setServerTime(inner->serverTime.value);
+    connection_->followServerClock();
     g_ = inner->g;
     dhPrime_ = inner->dhPrime;
     gA_ = inner->gA;

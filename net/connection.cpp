@@ -518,7 +518,8 @@ quint64 ConnectionImpl::nextMessageId()
 {
     messageCounter_ += 4;
     const quint32 seconds = quint32(platform::clock()->serverTime());
-    return quint64(seconds) << 32 | messageCounter_;
+    lastMessageId_ = qMax(quint64(seconds) << 32 | messageCounter_, lastMessageId_ + 4);
+    return lastMessageId_;
 }
 
 void ConnectionImpl::writePacket(const tl::core::TLstream& payload, quint64 prefix)

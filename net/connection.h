@@ -89,8 +89,14 @@ public:
 
     // Connection thread only, from here on.
 
-    // (server time << 32) | counter, the counter first grown by 4.
+    // (server time << 32) | counter, the counter first grown by 4, and above
+    // every id before it: the server's time read to the second can set the
+    // clock back by one, and a lower id would be taken for one sent before
+    // the server's session began.
     quint64 nextMessageId();
+    // The server corrected the clock: ids follow it from here, below the
+    // ones before if it went back.
+    void followServerClock() { lastMessageId_ = 0; }
     // Restarts the old-connection timer when it runs, then frames the packet.
     void writePacket(const tl::core::TLstream& payload, quint64 prefix);
     void writePacket(const QByteArray& payload, quint64 prefix);
@@ -235,6 +241,7 @@ private:
     SingleQueuedCall* processInputCall_;
     QQueue<RequestPtr> outputQueue_;
     quint32 messageCounter_ = 0;
+    quint64 lastMessageId_ = 0;
     QTimer ackTimer_;
     QList<quint64> pendingAcks_;
     PacketReader packetReader_;

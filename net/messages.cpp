@@ -546,6 +546,7 @@ void ConnectionImpl::handleBadMsg(tl::MTBadMsg& notice, quint64 msgId)
                 .arg(notice.errorCode.value));
         if (notice.errorCode.value == 16 || notice.errorCode.value == 17) {
             platform::clock()->setServerTime(qint32(msgId >> 32));
+            followServerClock();
             resend = true;
         }
     }

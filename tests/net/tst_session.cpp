@@ -181,6 +181,7 @@ private slots:
     void badSaltOnInit();
     void clockSkew();
     void orderAfterTheClockGoesBack();
+    void idsGrowWhenTheFirstAnswerSetsTheClockBack();
     void clockJumpsWhileConnected_data();
     void clockJumpsWhileConnected();
     void badMsgForRequest();
@@ -689,6 +690,42 @@ void TestSession::orderAfterTheClockGoesBack()
     QCOMPARE(items.size(), 2);
     QCOMPARE(word64(items.at(0).body, 4), quint64(1));
     QCOMPARE(word64(items.at(1).body, 4), quint64(2));
+}
+
+// The machine's clock, read to the second, may run a little ahead of the
+// server's, and the answer to the initialisation sets it back: the requests
+// queued meanwhile still get ids above the initialisation's, so the
+// server's new-session notice, which names that one as its first, sends
+// none of them again.
+void TestSession::idsGrowWhenTheFirstAnswerSetsTheClockBack()
+{
+    crv::appClock()->setServerTime(qint32(QDateTime::currentSecsSinceEpoch() + 2));
+    rig_->startSession();
+    QSignalSpy created(rig_->session.get(), &crv::net::Session::sessionCreated);
+    QList<QSharedPointer<RecordingCallback>> callbacks;
+    for (int i = 0; i < 3; ++i) {
+        callbacks.append(QSharedPointer<RecordingCallback>::create());
+        QVERIFY(rig_->session->sendRequest(testPing(quint64(i)), callbacks.last(), 5000, 3) != 0);
+    }
+    for (const auto& callback : std::as_const(callbacks))
+        QTRY_COMPARE_WITH_TIMEOUT(callback->results, 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, kWait);
+    // Anything sent again after the notice goes out before this one.
+    auto last = QSharedPointer<RecordingCallback>::create();
+    QVERIFY(rig_->session->sendRequest(testPing(9), last, 5000, 3) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(last->results, 1, kWait);
+
+    const QList<ClientItem> inits = rig_->sessions->items(kInit);
+    QCOMPARE(inits.size(), 1);
+    const QList<ClientItem> pings = rig_->sessions->items(kTestPing);
+    QCOMPARE(pings.size(), 4);
+    quint64 previous = inits.first().msgId;
+    for (const ClientItem& ping : pings) {
+        QVERIFY2(ping.msgId > previous, qPrintable(QString::number(ping.msgId, 16)));
+        previous = ping.msgId;
+    }
+    for (const auto& callback : std::as_const(callbacks))
+        QCOMPARE(callback->errors, QList<int>());
 }
 
 void TestSession::badMsgForRequest()
