@@ -153,12 +153,19 @@ struct PlainWords<TLBool> {
 
 // The `count` items laid out as words from `words`, in one allocation. Kept
 // out of line: inlined into a larger caller, the fill loop, which is bound by
-// its two stores per item, also spills registers to the stack.
+// its stores, also spills registers to the stack.
 template <class T>
 [[gnu::noinline]] QList<T> wordItemsList(const int* words, int count)
 {
     return QList<T>(WordItems<T>(words), WordItems<T>(words + count * WordItems<T>::kWords));
 }
+
+// Each item made in one 16-byte store where the host has them, instead of
+// one for the vtable pointer and one for the value.
+template <>
+QList<TLint> wordItemsList<TLint>(const int* words, int count);
+template <>
+QList<TLlong> wordItemsList<TLlong>(const int* words, int count);
 
 // An abstract model type whose one constructor class, FixedSizeClass, always
 // writes kFixedByteSize bytes.

@@ -132,6 +132,28 @@ void TestContainers::roundTrip_data()
     QTest::newRow("long vector") << boxed(LongVector{0x0000000100000002ull, ~0ull})
                                  << boxed(LongVector{})
                                  << QList<quint32>{0x1CB5C415u, 2, 2, 1, 0xffffffffu, 0xffffffffu};
+    // Read four at a time, then one by one: whole runs and every remainder.
+    for (int count : {4, 5, 6, 7, 9}) {
+        IntVector ints;
+        QList<quint32> intWords{0x1CB5C415u, quint32(count)};
+        for (int i = 0; i < count; ++i) {
+            ints.append(TLint(i * 0x01020304 - 5));
+            intWords.append(quint32(i * 0x01020304 - 5));
+        }
+        QTest::addRow("int vector of %d", count) << boxed(ints) << boxed(IntVector{1}) << intWords;
+    }
+    // Two at a time, then the last one.
+    for (int count : {1, 3, 4}) {
+        LongVector longs;
+        QList<quint32> longWords{0x1CB5C415u, quint32(count)};
+        for (int i = 0; i < count; ++i) {
+            const quint64 value = 0x8000000100000003ull * quint64(i + 1);
+            longs.append(TLlong(value));
+            longWords << quint32(value) << quint32(value >> 32);
+        }
+        QTest::addRow("long vector of %d", count)
+            << boxed(longs) << boxed(LongVector{}) << longWords;
+    }
     QTest::newRow("string vector")
         << boxed(StringVector{TLstring("a"), TLstring(""), TLstring("hello")})
         << boxed(StringVector{})
@@ -470,6 +492,16 @@ void TestContainers::rereadReplacesContent()
     v.fromStream(s);
     QCOMPARE(v.size(), 1);
     QCOMPARE(v.at(0).value, 4);
+    // Items read are whole items: the list grows, is copied and compares as
+    // one made item by item.
+    TLstream five = streamOf({0x1CB5C415u, 5, 1, 2, 3, 4, 5});
+    v.fromStream(five);
+    const IntVector before = v;
+    v.append(6);
+    QCOMPARE(static_cast<const QList<TLint>&>(v), (QList<TLint>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(before.size(), 5);
+    const RVLObject& last = before.at(4);
+    QCOMPARE(last.toString(), TLint(5).toString());
 
     // A shared map is emptied without touching the other copy.
     StringMap m;
