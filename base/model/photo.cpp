@@ -92,19 +92,28 @@ const QPixmap& AbstractPhoto::pixmap(qint32 width, qint32 height, quint16 option
         ratio = 1.0;
     const quint64 key = (quint64(options) & 0xFFFF) << 48 | (quint64(width) & 0xFFFFFF) << 24 |
                         (quint64(height) & 0xFFFFFF);
+    if (lastServed_ && lastKey_ == key && lastServed_->ratio == ratio)
+        return lastServed_->pixmap;
     const auto found = scaledCache_.constFind(key);
-    if (found != scaledCache_.constEnd() && found->counted && found->ratio == ratio)
+    if (found != scaledCache_.constEnd() && found->counted && found->ratio == ratio) {
+        lastServed_ = &*found;
+        lastKey_ = key;
         return found->pixmap;
+    }
     // The same pixels for another ratio differ in their corners: made anew.
     if (found != scaledCache_.constEnd() && found->counted)
         uncountPixels(found->width, found->height);
 
     QPixmap built = build(width, height, options, ratio);
     const bool counted = !built.isNull() && width && height;
+    lastServed_ = nullptr;
     const auto entry =
         scaledCache_.insert(key, CacheEntry{std::move(built), width, height, ratio, counted});
-    if (counted)
+    if (counted) {
         countPixels(width, height);
+        lastServed_ = &*entry;
+        lastKey_ = key;
+    }
     return entry->pixmap;
 }
 
@@ -212,6 +221,7 @@ void AbstractPhoto::dropPixels()
         if (entry.counted)
             uncountPixels(entry.width, entry.height);
     }
+    lastServed_ = nullptr;
     scaledCache_.clear();
 }
 

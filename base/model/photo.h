@@ -114,6 +114,11 @@ protected:
     bool error_ = false;
     QPixmap decoded_;
     QMap<quint64, CacheEntry> scaledCache_;
+    // The counted entry served last, looked at before the cache: a list
+    // paints the same picture at the same size again and again. Null once
+    // the cache changes.
+    const CacheEntry* lastServed_ = nullptr;
+    quint64 lastKey_ = 0;
 
 private:
     QPixmap build(qint32 width, qint32 height, quint16 options, qreal ratio);

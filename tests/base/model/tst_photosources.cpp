@@ -153,6 +153,19 @@ void TestPhotoSources::repeatDecodesOnce()
     const QPixmap second = photo.pixmap(200, 100, 0);
     QCOMPARE(second.cacheKey(), first.cacheKey());
     QCOMPARE(AbstractPhoto::decodedBytes(), afterFirst);
+    // The same size for another ratio is made anew, in place of the first;
+    // after a release it is made again.
+    const QPixmap doubled = photo.pixmap(200, 100, 0, 2.0);
+    QVERIFY(doubled.cacheKey() != first.cacheKey());
+    QCOMPARE(doubled.devicePixelRatio(), 2.0);
+    QCOMPARE(photo.pixmap(200, 100, 0, 2.0).cacheKey(), doubled.cacheKey());
+    QCOMPARE(AbstractPhoto::decodedBytes(), afterFirst);
+    QVERIFY(photo.pixmap(200, 100, 0).cacheKey() != first.cacheKey());
+    photo.releasePixmap();
+    const QPixmap again = photo.pixmap(200, 100, 0);
+    QVERIFY(again.cacheKey() != first.cacheKey());
+    QCOMPARE(again.devicePixelRatio(), 1.0);
+    QCOMPARE(AbstractPhoto::decodedBytes(), afterFirst);
 }
 
 void TestPhotoSources::optionsMakeTheirOwnEntries()
