@@ -1029,9 +1029,9 @@ void TestHistory::sentMessagesOrdered()
     QList<HistoryMessage*> copies;
     for (int id : {-3, -1, -2})
         copies.append(rig.history->addForwardCopy(id, source->toHistoryMessage()));
-    rig.model->registerSentMessage({100, copies.at(0), nullptr});
-    rig.model->registerSentMessage({50, copies.at(1), nullptr});
-    rig.model->registerSentMessage({70, copies.at(2), nullptr});
+    rig.model->registerSentMessage({100, copies.at(0), nullptr, 0, {}});
+    rig.model->registerSentMessage({50, copies.at(1), nullptr, 0, {}});
+    rig.model->registerSentMessage({70, copies.at(2), nullptr, 0, {}});
     QList<int> ids;
     for (const SentMessage& sent : rig.model->sentMessages(rig.history->peerId()))
         ids.append(sent.message->id());
