@@ -150,12 +150,14 @@ void GifPlayWorker::decodeFrame(GifTask* task)
     QImage& decoded = task->decodeTarget.image;
     const QSize hint = task->track->scalingHint();
     VideoFrame frame;
-    // The kept picture owns its pixels: the decoded one is handed over (the
-    // next read makes a new one), which spares the copy.
+    // The kept picture owns its pixels. A large one is copied beside the
+    // frames kept before it, and the reader's own picture, no longer shared,
+    // takes the next frame in place; a small one is handed over.
     if (hint.width() <= 0 || hint.height() <= 0 || hint == decoded.size())
-        frame.image = std::move(decoded);
+        frame.image = task->keptFrames.keep(decoded);
     else
-        frame.image = decoded.scaled(hint, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        frame.image = task->keptFrames.keep(
+            decoded.scaled(hint, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     decoded = QImage();
     frame.pts = task->decodeTarget.pts;
     frame.state = 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mmedia/frameblocks.h"
 #include "mmedia/mediareader.h"
 
 #include <QFutureWatcher>
@@ -52,6 +53,8 @@ public:
         bool waitingForRoom = false;
         // Frames decoded since the reader last started from the beginning.
         std::atomic<qint32> loopFrames{0};
+        // The memory of the frames kept; filled by the decode job.
+        FrameBlocks keptFrames;
     };
 
     // Decoded pictures one animation keeps at most, and how many frames a

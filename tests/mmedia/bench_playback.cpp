@@ -103,6 +103,7 @@ private slots:
         QVERIFY(plain > 0 && scaled > 0);
         qInfo("1280x720 fill: %.0f us unscaled, %.0f us at 640x360, ratio %.2f (target <= 2.0)",
               plain, scaled, scaled / plain);
+        QVERIFY2(scaled / plain <= 2.0, "missed");
     }
 
     void gifFirstPass()
@@ -142,6 +143,7 @@ private slots:
             "100-frame 480x270 GIF: first pass %lld ms, bare reader %lld ms, ratio %.2f "
             "(target <= 1.5)",
             pass, bare, double(pass) / double(qMax<qint64>(1, bare)));
+        QVERIFY2(double(pass) / double(qMax<qint64>(1, bare)) <= 1.5, "missed");
     }
 };
 

@@ -1,13 +1,16 @@
 // The animation worker on real GIFs: shared decoding, the replay from the
 // frames kept, the render timer's life and readers that fail.
 
+#include "mmedia/frameblocks.h"
 #include "mmedia/gifplayworker.h"
 #include "mmedia/mediatrack.h"
 #include "tests/mmedia/onefilemodel.h"
 #include "tests/support/logrecorder.h"
 #include "tests/support/mediafiles.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +85,16 @@ private:
         items_.push_back(std::move(item));
         return t;
     }
+    // Plays `gif` and waits for the end of its first pass; null when it does
+    // not end in time.
+    static const GifPlayWorker::GifTask* afterFirstPass(GifPlayWorker& worker, const TrackPtr& gif)
+    {
+        worker.play(gif);
+        const GifPlayWorker::GifTask* task = worker.task(gif->id());
+        if (!task || !QTest::qWaitFor([task] { return task->playFromCache; }, 3000))
+            return nullptr;
+        return task;
+    }
     static QTimer* renderTimer(GifPlayWorker& worker)
     {
         return worker.findChild<QTimer*>(QStringLiteral("renderTimer"));
@@ -154,9 +167,8 @@ private slots:
     {
         GifPlayWorker worker;
         TrackPtr gif = track(fiveFrames_);
-        worker.play(gif);
-        const GifPlayWorker::GifTask* task = worker.task(gif->id());
-        QTRY_VERIFY_WITH_TIMEOUT(task->playFromCache, 3000);
+        const GifPlayWorker::GifTask* task = afterFirstPass(worker, gif);
+        QVERIFY(task);
         QCOMPARE(task->cached.size(), 5);
         QVERIFY(task->pending.isEmpty());
         QVERIFY(task->endOfStream);
@@ -170,6 +182,46 @@ private slots:
         // The pictures are those of the first pass, in a loop.
         QCOMPARE(task->cached.first().pts, 0.0);
         QVERIFY(qAbs(task->cached.last().pts - 0.4) < 1e-9);
+    }
+
+    // Frames large enough to be kept in blocks: the pictures are those a
+    // plain reader gives, they outlive the worker while copies of them are
+    // held, and the blocks go with the last copy.
+    void largeFramesKeptAsDecoded()
+    {
+        using crv::mmedia::FrameBlocks;
+        const QString path = dir_.filePath("wide.gif");
+        QVERIFY(testsupport::makeMedia(testsupport::testPicture("480x270", 0.5, 10), path));
+        const QByteArray bytes = bytesOf(path);
+        QList<QImage> plain;
+        {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            QImageReader reader(&buffer);
+            QImage image;
+            while (reader.read(&image))
+                plain.append(image);
+        }
+        QCOMPARE(plain.size(), 5);
+        QVERIFY(plain.first().sizeInBytes() >= FrameBlocks::kMinFrameBytes);
+        const int before = FrameBlocks::liveBlocks();
+        QList<QImage> kept;
+        {
+            GifPlayWorker worker;
+            TrackPtr gif = track(bytes);
+            const GifPlayWorker::GifTask* task = afterFirstPass(worker, gif);
+            QVERIFY(task);
+            QCOMPARE(task->cached.size(), 5);
+            for (const auto& frame : std::as_const(task->cached))
+                kept.append(frame.image);
+            QVERIFY(FrameBlocks::liveBlocks() > before);
+        }
+        QVERIFY(FrameBlocks::liveBlocks() > before);
+        for (int i = 0; i < plain.size(); ++i)
+            QCOMPARE(kept.at(i), plain.at(i));
+        kept.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(FrameBlocks::liveBlocks(), before, 3000);
     }
 
     void scaledToTheHint()
