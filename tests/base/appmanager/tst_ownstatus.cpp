@@ -92,19 +92,22 @@ private slots:
         QTest::addColumn<double>("sleep");  // in repeat periods
         QTest::addColumn<bool>("input");    // input after the wake
         QTest::addColumn<QList<bool>>("sent");
-        QTest::newRow("long sleep, input") << 2.0 << true << QList<bool>{false, false, true};
-        QTest::newRow("just over, input") << 1.1 << true << QList<bool>{false, false, true};
-        QTest::newRow("short sleep, input") << 0.7 << true << QList<bool>{false, true};
-        QTest::newRow("long sleep, no input") << 2.0 << false << QList<bool>{false, true};
+        QTest::addColumn<int>("atWake");  // of those, sent by the wake's evaluation
+        QTest::newRow("long sleep, input") << 2.0 << true << QList<bool>{false, false, true} << 2;
+        QTest::newRow("just over, input") << 1.1 << true << QList<bool>{false, false, true} << 2;
+        QTest::newRow("short sleep, input") << 0.7 << true << QList<bool>{false, true} << 1;
+        QTest::newRow("long sleep, no input") << 2.0 << false << QList<bool>{false, true} << 2;
     }
     // Online, then a sleep: with input the online status is sent again once
-    // the repeat is due by the time with sleeps; without input the wake's
-    // evaluation sends offline. A final offline marks the end.
+    // the repeat is due by the time with sleeps, and a final offline marks
+    // the end; without input the wake's evaluation sends offline at once,
+    // and the end sends nothing more.
     void afterSleep()
     {
         QFETCH(double, sleep);
         QFETCH(bool, input);
         QFETCH(QList<bool>, sent);
+        QFETCH(int, atWake);
         connectService();
         crv::system::touchInputTime();
         manager_->activateContext(3, ::PeerId(), false);
@@ -117,8 +120,7 @@ private slots:
         QCOMPARE(manager_->isOnlineStatusDue(), sleep > 1.0);
         manager_->onStatusTimer();
         QVERIFY(!manager_->isOnlineStatusDue());
-        // A newer status takes the place of one still unsent.
-        QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 3).size(), sent.size() - 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 3), sent.mid(0, atWake), 10000);
 
         services->foreground = false;
         manager_->onStatusTimer();
