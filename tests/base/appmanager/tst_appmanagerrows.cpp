@@ -152,6 +152,8 @@ private slots:
         manager_->activateContext(5, ::PeerId(), false);
         QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 3), (QList<bool>{true, true}), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(statusesAt(*rig_.sessions, 5).size(), 1, 10000);
+        // The statuses can be at the server before the queued refresh ran.
+        QTest::qWait(0);
         QCOMPARE(ui_.windowResets, 2);
         QCOMPARE(ui_.unreadRefreshes, 2);
 
