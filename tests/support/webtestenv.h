@@ -72,11 +72,10 @@ public:
             const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
             if (rest.size() < 2 || QString::fromLatin1(rest[1]) != self)
                 continue;
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-            if (!cmdline.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray program = cmdline.readAll().split('\0').value(0);
-            if (program.endsWith("QtWebEngineProcess"))
+            // By the program run: the engine rewrites its processes'
+            // command lines into one line of text once they have started.
+            const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry));
+            if (program.endsWith(QStringLiteral("/QtWebEngineProcess")))
                 ++count;
         }
         return count;
