@@ -3,7 +3,6 @@
 
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
 
 // The reference below is OpenSSL's own IGE, which the portable engine also
 // calls: the CPU engine is checked against it, both against fixed vectors.
@@ -13,7 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace crv::base;
@@ -276,9 +275,12 @@ private slots:
         const QByteArray wantIv =
             QByteArray::fromHex("926a0d531ecd69ad3a61561e8efd581d7e1651cb0b511785e7149a9a009c39ca");
         std::atomic<int> wrong{0};
-        std::vector<std::unique_ptr<QThread>> threads;
+        // Joined, not only finished: each thread's OpenSSL state is freed as
+        // the thread exits, and the leak check at the end must not see it
+        // half way.
+        std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
-            threads.emplace_back(QThread::create([&] {
+            threads.emplace_back([&] {
                 for (int i = 0; i < 2000; ++i) {
                     QByteArray key(32, '\0'), iv(32, '\0');
                     aesKeyIvFromMsgKey(authKey.constData(), msgKey.constData(), 0, key.data(),
@@ -286,11 +288,10 @@ private slots:
                     if (key != wantKey || iv != wantIv)
                         ++wrong;
                 }
-            }));
-            threads.back()->start();
+            });
         }
-        for (auto& thread : threads)
-            QVERIFY(thread->wait(30000));
+        for (std::thread& thread : threads)
+            thread.join();
         QCOMPARE(wrong.load(), 0);
     }
 };
