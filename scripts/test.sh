@@ -15,8 +15,10 @@ cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 # Tests never touch the user's own files, devices or display.
 SANDBOX="$(mktemp -d)"
 XVFB_PID=""
+BUS_PID=""
 cleanup() {
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
   rm -rf "$SANDBOX"
 }
 trap cleanup EXIT INT TERM
@@ -39,6 +41,14 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 # suppression can name it. The web-view tests turn GL back on (tests/CMakeLists.txt).
 export QT_XCB_GL_INTEGRATION=none
 export QT_QPA_OFFSCREEN_NO_GLX=1
+
+# One session bus for the programs that bring none of their own. Without an
+# address, a program's first use of the bus (the toolkit's accessibility
+# bridge, on showing a window) would launch one by forking the test process
+# itself, which is multi-threaded and sanitized by then.
+dbus-daemon --session --fork --address="unix:path=$SANDBOX/bus" --print-pid=3 3>"$SANDBOX/bus.pid"
+BUS_PID="$(cat "$SANDBOX/bus.pid")"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$SANDBOX/bus"
 
 # One X server for the programs that bring none of their own (each X11 test
 # starts its own: tests/support/owndisplay.sh).
