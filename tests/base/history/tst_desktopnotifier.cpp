@@ -32,6 +32,7 @@
 #include <QDBusConnectionInterface>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -181,8 +182,8 @@ private slots:
 
 private:
     HistoryBaseMessage* incoming(qint32 peer, qint32 id);
-    // Whether the new-message sound plays; stops it, so that the next check
-    // sees only what sounded after this one.
+    // Whether the new-message sound was started since the last check; stops
+    // it, so that a later sound starts afresh.
     bool soundPlayed();
     void startService();
     void stopService();
@@ -196,6 +197,7 @@ private:
     NotificationService service_;
     testsupport::PulseRig sound_;
     std::unique_ptr<QDBusConnection> serviceBus_;
+    std::unique_ptr<QSignalSpy> soundStarts_;
 };
 
 void TestDesktopNotifier::initTestCase()
@@ -211,6 +213,8 @@ void TestDesktopNotifier::initTestCase()
     QVERIFY2(sound_.addSpeaker("speaker", "Test Speaker") >= 0, qPrintable(sound_.error()));
     QVERIFY(mmedia::initialize());
     QVERIFY(mmedia::AudioPlayDevice::instance()->isOpen());
+    soundStarts_ =
+        std::make_unique<QSignalSpy>(mmedia::Player::instance(), &mmedia::Player::muteCmd);
 }
 
 void TestDesktopNotifier::cleanupTestCase()
@@ -222,10 +226,18 @@ void TestDesktopNotifier::cleanupTestCase()
 
 bool TestDesktopNotifier::soundPlayed()
 {
+    // The player starts a sound in the call that asks for it, with the
+    // device ready, after telling its workers to keep quiet for the sound's
+    // length. The sound is over in a tenth of a second, so whether it still
+    // plays at a check depends on how soon the check comes.
     mmedia::AudioPlayDevice* device = mmedia::AudioPlayDevice::instance();
-    const bool playing = device->soundState(DesktopNotifier::kNewMessageSound) == 1;
+    const int length = device->soundDuration(DesktopNotifier::kNewMessageSound);
+    bool started = false;
+    for (const QList<QVariant>& arguments : std::as_const(*soundStarts_))
+        started = started || arguments.value(0).toInt() == length;
+    soundStarts_->clear();
     device->stopSound(DesktopNotifier::kNewMessageSound);
-    return playing;
+    return started;
 }
 
 void TestDesktopNotifier::init()
