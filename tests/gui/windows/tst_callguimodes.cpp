@@ -538,12 +538,17 @@ void TestCallGuiModes::pushedInvitation()
         rig_.model()->conferenceCall(PeerId{PeerId::Chat, kChatId + 1}), true);
     QCOMPARE(facade()->conferenceCallInvitation(), conference);
 
-    // Hiding it stops the ringtone and plays the message sound once.
+    // Hiding it stops the ringtone and plays the message sound once. That
+    // sound is over in a tenth of a second: it is told by the player starting
+    // a sound of its length, not by its still playing at a look.
+    QSignalSpy starts(crv::mmedia::Player::instance(), &crv::mmedia::Player::muteCmd);
     facade()->hideConferenceCallInvitation();
     QVERIFY(!facade()->hasConferenceCallInvitation());
     QCOMPARE(facade()->callGuiMode(), int(gm::NoCallGui));
     QTRY_VERIFY_WITH_TIMEOUT(!isPlaying(crv::mmedia::SoundCallRingtone), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(isPlaying(crv::mmedia::SoundNewMessage), kWait);
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts.at(0).value(0).toInt(),
+             crv::mmedia::AudioPlayDevice::instance()->soundDuration(crv::mmedia::SoundNewMessage));
     QVERIFY(!facade()->callWindow());
     rig_.model()->removeConferenceCall(PeerId{PeerId::Chat, kChatId + 1});
     if (hidden)
