@@ -229,6 +229,22 @@ private:
         const qsizetype low = order.indexOf(quint64(lower->winId()));
         return up >= 0 && low >= 0 && up > low;
     }
+    // Whether `holds` comes to be true at two looks in a row: the stacking
+    // is read live, and the manager restacks on its own while it hands the
+    // focus on, so one look can fall between two of its steps.
+    template <class Condition>
+    static bool settles(Condition holds)
+    {
+        bool before = false;
+        return QTest::qWaitFor(
+            [&] {
+                const bool now = holds();
+                const bool twice = before && now;
+                before = now;
+                return twice;
+            },
+            kWait);
+    }
 
     // The indexes of the window body's shown buttons, left to right.
     static QList<int> shownButtons(CallWindow* window)
@@ -868,7 +884,7 @@ void TestCallWindows::whiteboardAboveFullScreenCall()
             qWarning("the window manager still manages the whiteboard");
     });
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::WindowManagerScope::manages(boardId), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(isAbove(board, call), kWait);
+    QVERIFY(settles([&] { return isAbove(board, call); }));
 
     // A click on the call window activates it.
     QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
@@ -879,7 +895,7 @@ void TestCallWindows::whiteboardAboveFullScreenCall()
                                                     call->windowHandle();
                                          }),
                              kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(board->isActiveWindow() && isAbove(board, call), kWait);
+    QVERIFY(settles([&] { return board->isActiveWindow() && isAbove(board, call); }));
     QVERIFY(call->isFullScreen());
 }
 
