@@ -113,9 +113,11 @@ private slots:
         QCOMPARE(dialog->linkInput()->prefix(),
                  QStringLiteral("https://%1/7/").arg(dialogtest::kLinkHost));
 
+        // Started before the typing: the check waits from the last key,
+        // which the test thread may be slow to come back from.
         QElapsedTimer clock;
-        QTest::keyClicks(dialog->linkInput(), typed);
         clock.start();
+        QTest::keyClicks(dialog->linkInput(), typed);
         QCOMPARE(dialog->linkInput()->text(), alias);
         if (!typed.isEmpty())
             QVERIFY(!rig_.currentHolder()->acceptButton()->isActive());

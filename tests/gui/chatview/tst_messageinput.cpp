@@ -580,10 +580,12 @@ void TestMessageInput::linkChangeWaitsAgain()
     openFriend();
     QTest::keyClicks(input_->textField(), QStringLiteral("example.org/a"));
     QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/a"));
-    QElapsedTimer changed;
     QTest::keyClick(input_->textField(), Qt::Key_Backspace);
-    QTest::keyClicks(input_->textField(), QStringLiteral("b"));
+    // Started before the last key: the wait runs from that key, which the
+    // test thread may be slow to come back from.
+    QElapsedTimer changed;
     changed.start();
+    QTest::keyClicks(input_->textField(), QStringLiteral("b"));
     QCOMPARE(input_->linkUrl(), QStringLiteral("http://example.org/b"));
     QTRY_COMPARE_WITH_TIMEOUT(rig_.service.sessions->arrivals(ByUrl::kTypeId).size(), before + 1,
                               kWait);
