@@ -149,12 +149,22 @@ public:
         service.environment.clear();
     }
 
+    // Ends the context once the server has read every request it sent: a
+    // request still on its way (a typing cancel goes out after the message it
+    // ends) would otherwise meet the next test's rules while they are set.
     void end()
     {
         service.environment.context = nullptr;
         context.reset();
         organization.reset();
         crv::base::contextRequestTimings() = crv::base::ContextRequestTimings();
+        // Sent after them on the same session, a ping is answered after them.
+        nettest::Outcome outcome;
+        nettest::TestSender sender;
+        sender.send(nettest::ping(0), outcome.callback(), crv::rpc::RequestOptions{});
+        if (!QTest::qWaitFor([&] { return !outcome.pongs.isEmpty() || !outcome.errors.isEmpty(); },
+                             kWait))
+            qWarning("the server did not answer the closing ping");
     }
 
     void makeCurrent(bool current)
