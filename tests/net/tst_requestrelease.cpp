@@ -171,10 +171,12 @@ void TestRequestRelease::releasedOnTheSessionThread()
     QCOMPARE(probe->elsewhere.loadAcquire(), 0);
     QCOMPARE(probe->lastThread.loadAcquire(), QThread::currentThread());
     QCOMPARE(email.cdata(tl::core::TLstring::kTypeId)->refCount(), 1);
+    // The callbacks are called from the session's dispatch, which may run
+    // after the requests were released.
     if (end == QLatin1String("answer"))
-        QCOMPARE(callback->results, count);
+        QTRY_COMPARE_WITH_TIMEOUT(callback->results, count, kWait);
     if (end == QLatin1String("timeout"))
-        QCOMPARE(callback->errors.size(), count);
+        QTRY_COMPARE_WITH_TIMEOUT(int(callback->errors.size()), count, kWait);
 }
 
 // Many requests sharing one kept string end every way at once (answered,
