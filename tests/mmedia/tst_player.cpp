@@ -42,10 +42,24 @@ struct FakeItem {
     QByteArray bytes;
     MediaTrack* track = nullptr;
     std::vector<qint32> states;
-    // Pts of each frame the player put on show, with the heard time then.
-    std::vector<std::pair<double, double>> shown;
+    // Each frame the player put on show: its pts, the heard time then and the
+    // wall clock then (seconds).
+    struct Shown {
+        double pts;
+        double heard;
+        double at;
+    };
+    std::vector<Shown> shown;
     quint64 seenFrames = 0;
 };
+
+double wallSeconds()
+{
+    static QElapsedTimer wall;
+    if (!wall.isValid())
+        wall.start();
+    return double(wall.nsecsElapsed()) / 1e9;
+}
 
 crv::base::HistoryMedia* keyOf(FakeItem* item)
 {
@@ -77,7 +91,7 @@ public:
         // The audio clock: the time stamp of the sound heard now.
         crv::mmedia::AudioPlayWorker* audio = Player::instance()->audioWorker();
         if (frame && audio)
-            item->shown.emplace_back(frame->pts, audio->playbackClock());
+            item->shown.push_back({frame->pts, audio->playbackClock(), wallSeconds()});
     }
 };
 
@@ -463,26 +477,42 @@ private slots:
         player()->play(t, false);
         QTRY_COMPARE_WITH_TIMEOUT(t->state(), 0, 3000);
         FakeItem* it = item(t);
-        QTRY_VERIFY_WITH_TIMEOUT(!it->shown.empty() && it->shown.back().first >= 5.0, 9000);
+        QTRY_VERIFY_WITH_TIMEOUT(!it->shown.empty() && it->shown.back().pts >= 5.0, 9000);
         QVERIFY(it->shown.size() >= 100);
+        // The heard time stands still while the sound server is held up (as
+        // on a loaded machine) and then jumps ahead; the pictures catch up
+        // within a few frames. A frame is judged where the heard time ran with
+        // the wall clock over the 100 ms before it, from the moment the first
+        // sound is heard (the clip's AAC starts with its encoder delay, at a
+        // negative time).
+        const std::vector<FakeItem::Shown>& shown = it->shown;
+        double steadySince = shown.front().at;
         double worst = 0;
-        int worstAt = 0;
-        // From the moment the first sound is heard (the clip's AAC starts
-        // with its encoder delay, at a negative time).
-        for (size_t i = 0; i < it->shown.size(); ++i) {
-            if (it->shown[i].second < 0.0)
+        size_t worstAt = 0;
+        int judged = 0;
+        int heard = 0;
+        for (size_t i = 1; i < shown.size(); ++i) {
+            const double ran = shown[i].heard - shown[i - 1].heard;
+            if (std::abs(ran - (shown[i].at - shown[i - 1].at)) > 0.02)
+                steadySince = shown[i].at;
+            if (shown[i].heard < 0.0)
                 continue;
-            const double off = std::abs(it->shown[i].first - it->shown[i].second);
+            ++heard;
+            if (shown[i].at - steadySince < 0.1)
+                continue;
+            ++judged;
+            const double off = std::abs(shown[i].pts - shown[i].heard);
             if (off > worst) {
                 worst = off;
-                worstAt = int(i);
+                worstAt = i;
             }
         }
+        QVERIFY2(judged * 2 >= heard, qPrintable(QString("%1 of %2").arg(judged).arg(heard)));
         QVERIFY2(worst <= 0.05, qPrintable(QString("%1 at frame %2 of %3, pts %4")
                                                .arg(worst)
                                                .arg(worstAt)
-                                               .arg(it->shown.size())
-                                               .arg(it->shown[worstAt].first)));
+                                               .arg(shown.size())
+                                               .arg(shown[worstAt].pts)));
     }
 
     // Every playback runs its workers on threads of its own; a video played,
