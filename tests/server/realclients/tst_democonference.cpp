@@ -42,6 +42,7 @@
 #include <QMap>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 
@@ -634,10 +635,18 @@ void TestDemoConference::meetingLinkJoinsItsGroup()
     QCOMPARE(join(QStringLiteral("nope")), tl::TL_errorNotFoundMeeting::kTypeId);
     QCOMPARE(join(link), 0u);
     QVERIFY(listsChat(kAccountB, 311));
-    QCOMPARE(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)});
-    QTRY_VERIFY_WITH_TIMEOUT(!pushesB_->messages.isEmpty(), kWait);
-    const auto* joined = pushesB_->messages.constLast()->asMessageService();
-    QVERIFY(joined && joined->action->asMessageActionChatAddUsers());
+    // The conference opens on the media server in its own time: when that is
+    // after the join, its service message reaches the new member too.
+    QTRY_COMPARE_WITH_TIMEOUT(conferencesOf(kAccountB), QStringList{listed(firstCall_, 311)},
+                              kWait);
+    const auto joinAnnounced = [this] {
+        return std::any_of(pushesB_->messages.cbegin(), pushesB_->messages.cend(),
+                           [](const QSharedPointer<tl::TLMessage>& message) {
+                               const auto* service = message->asMessageService();
+                               return service && service->action->asMessageActionChatAddUsers();
+                           });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(joinAnnounced(), kWait);
     QCOMPARE(join(link), 0u);
     auto upcoming = rig_->b.call<mt::TLGetScheduledMeetingsResponse>(
         QSharedPointer<mt::TLPGetUpcomingScheduledMeetings>::create(
