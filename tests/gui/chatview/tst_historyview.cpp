@@ -1408,7 +1408,8 @@ void TestHistoryView::pausedPeerKeepsDraft()
     };
     pause(true);
     QTRY_VERIFY_WITH_TIMEOUT(peer->isReadOnly(), kWait);
-    QVERIFY(!input->isVisible());
+    // The view hears of the change from the context's queued peer report.
+    QTRY_VERIFY_WITH_TIMEOUT(!input->isVisible(), kWait);
     QVERIFY(history->draft());
     QCOMPARE(history->draft()->text(), typed);
     if (elsewhere) {
