@@ -166,8 +166,10 @@ private slots:
         QCOMPARE(dialog->page(), int(CreateScheduledMeetingDialog::FormPage));
         QCOMPARE(dialog->topicInput()->text(), QStringLiteral("Meeting with ") + name);
         QCOMPARE(dialog->hostInput()->text(), name);
+        // Half an hour ahead by the server's clock, which can be a second off the
+        // machine's.
         const qint64 ahead =
-            dialog->startDateTime().toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
+            dialog->startDateTime().toSecsSinceEpoch() - serverNow().toSecsSinceEpoch();
         QVERIFY2(ahead > 1700 && ahead <= 1800, qPrintable(QString::number(ahead)));
         QCOMPARE(dialog->dateInput()->displayFormat(), QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(dialog->timeInput()->displayFormat(), QStringLiteral("hh:mm"));
@@ -428,8 +430,10 @@ private slots:
         QCOMPARE(dialog->acceptText(), QStringLiteral("Create"));
         QCOMPARE(dialog->cancelText(), QStringLiteral("Close"));
         QVERIFY(!rig_.currentHolder()->acceptButton()->isActive());
+        // Half an hour ahead by the server's clock, which can be a second off the
+        // machine's.
         const qint64 ahead =
-            dialog->startDateTime().toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
+            dialog->startDateTime().toSecsSinceEpoch() - serverNow().toSecsSinceEpoch();
         QVERIFY2(ahead > 1700 && ahead <= 1800, qPrintable(QString::number(ahead)));
         QTest::keyClicks(dialog->titleInput(), QStringLiteral("  Sync "));
         QVERIFY(rig_.currentHolder()->acceptButton()->isActive());
