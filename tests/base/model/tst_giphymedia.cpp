@@ -7,6 +7,7 @@
 #include "base/model/rvmodel.h"
 #include "config/datacache.h"
 #include "config/globalconfig.h"
+#include "net/httploadmanager.h"
 #include "tests/base/api/apirig.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/mediafiles.h"
@@ -211,6 +212,16 @@ void TestGiphyMedia::init()
 
 void TestGiphyMedia::cleanup()
 {
+    // A web step that the test left running may have reached the server
+    // before it was dropped. The server reads it no later than a request
+    // sent after it through the same loaders, so once that one is answered
+    // it counts in this test, not in the next. The test's routes might hold
+    // that request: they go first.
+    http_.clearRoutes();
+    bool settled = false;
+    const crv::net::HttpLoaderPtr settle = crv::net::HttpLoadManager::instance()->load(
+        url(QStringLiteral("/settle")), {}, [&settled] { settled = true; }, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled, kWait);
     rig_.end();
 }
 
