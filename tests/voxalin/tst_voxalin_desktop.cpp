@@ -1,6 +1,6 @@
 // Desktop capture on a private X server with a window manager: the listing
 // of screens and windows, screen and window capture, bad ids, small windows
-// and the cursor.
+// and the cursor; displays opened and closed on several threads at once.
 #include <QCoreApplication>
 #include <QTest>
 
@@ -14,6 +14,7 @@
 #include "tests/support/x11testwindow.h"
 #include "tests/voxalin/desktopkit.h"
 #include "tests/voxalin/voxalinfixture.h"
+#include "tests/voxalin/xdisplaychurn.h"
 #include "voxalin/src/desktopcapturer.h"
 #include "voxalin/src/device_manager.h"
 #include "voxalin/src/log.h"
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void cursor_data();
     void cursor();
     void largeScreenScaled();
+    void displaysComeAndGoOnSeveralThreads();
 
 private:
     // A capturer of `id` with `sink` attached; frames flow until it is destroyed.
@@ -224,6 +226,17 @@ void TestVoxalinDesktop::largeScreenScaled()
     QVERIFY(size.width() < 2880);
     // The aspect ratio is kept.
     QVERIFY(std::abs(size.width() * 1800 - size.height() * 2880) <= 2880 * 2);
+}
+
+// The source listing and a call's capture open and close displays of their
+// own on different threads. Once either has run, the display extension's
+// records stay, whichever thread closes the last display of its own. Four
+// threads meet that moment often enough for a short run.
+void TestVoxalinDesktop::displaysComeAndGoOnSeveralThreads()
+{
+    QVERIFY(deviceManager()->desktopCaptureSources());
+    const std::string failure = churnDisplays(4, 1000);
+    QVERIFY2(failure.empty(), failure.c_str());
 }
 
 int main(int argc, char** argv)

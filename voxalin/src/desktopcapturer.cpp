@@ -15,6 +15,7 @@
 #include "third_party/libyuv/include/libyuv/convert.h"
 #include "voxalin/src/log.h"
 #include "voxalin/src/x11_errors.h"
+#include "voxalin/src/x11_records.h"
 
 namespace crv::voxalin {
 
@@ -47,6 +48,7 @@ std::vector<DesktopCaptureSource> DesktopCapturerFactory::GetDesktopCaptureSourc
 {
     static const char kWhere[] = "DesktopCapturerFactory::GetDesktopCaptureSources()";
     installNonFatalXErrorHandler();
+    holdXExtensionRecords();
     std::vector<DesktopCaptureSource> out;
     const webrtc::DesktopCaptureOptions options = webrtc::DesktopCaptureOptions::CreateDefault();
     for (int kind : {0, 1}) {
@@ -292,6 +294,7 @@ bool DesktopCapturer::start()
         return false;
     }
     installNonFatalXErrorHandler();
+    holdXExtensionRecords();
     std::unique_ptr<DesktopCaptureThread> previous;
     {
         std::lock_guard lock(threadMutex_);
