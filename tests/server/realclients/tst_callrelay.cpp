@@ -20,6 +20,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using accountstest::AccountClient;
 using accountstest::kAccountA;
 using accountstest::kAccountB;
@@ -130,16 +132,20 @@ private:
     // What reached `client` up to a marker pushed after everything else.
     QList<QSharedPointer<up::TLTransientUpdate>> updatesAt(AccountClient& client)
     {
+        // An earlier call's marker may still be the last update: this one's
+        // is the next, and everything pushed before it comes first.
+        const auto markers = [&] {
+            const auto all = client.pushes->updates();
+            return std::count_if(all.cbegin(), all.cend(), [](const auto& entry) {
+                return entry.second->asTransientUpdateEmpty() != nullptr;
+            });
+        };
+        const auto earlier = markers();
         rig_->updates->pushTransient(
             client.keyId, kOrganization,
             QSharedPointer<up::TL_transientUpdateEmpty>::create(kOrganization));
         QList<QSharedPointer<up::TLTransientUpdate>> out;
-        const bool marked = QTest::qWaitFor(
-            [&] {
-                const auto all = client.pushes->updates();
-                return !all.isEmpty() && all.last().second->asTransientUpdateEmpty();
-            },
-            kWait);
+        const bool marked = QTest::qWaitFor([&] { return markers() > earlier; }, kWait);
         if (!marked)
             return out;
         for (const auto& entry : client.pushes->updates()) {
