@@ -2,6 +2,7 @@
 
 import io
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -39,6 +40,13 @@ def errors_of(*texts):
     except SchemaErrors as e:
         return [str(x) for x in e.errors]
     return []
+
+
+def temp_dir(test):
+    """A new folder, removed when `test` ends."""
+    path = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, path, True)
+    return path
 
 
 class ParseTest(unittest.TestCase):
@@ -341,8 +349,8 @@ class CheckTest(unittest.TestCase):
 
 class OutputTest(unittest.TestCase):
     def setUp(self):
-        self.src = tempfile.mkdtemp()
-        self.out = tempfile.mkdtemp()
+        self.src = temp_dir(self)
+        self.out = temp_dir(self)
 
     def write(self, files):
         for rel, text in files.items():
@@ -508,8 +516,8 @@ get#00000006 => Plain;
     }
 
     def setUp(self):
-        self.src = tempfile.mkdtemp()
-        self.out = tempfile.mkdtemp()
+        self.src = temp_dir(self)
+        self.out = temp_dir(self)
         for rel, text in self.FILES.items():
             path = os.path.join(self.src, "schema", rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -648,7 +656,7 @@ third#00000103 organizationId:int32 seq:int32 = UserUpdate;
         self.assertEqual([f.member for f in second.fields], ["organizationId_", "seq_", "botId"])
 
     def test_output(self):
-        src, out = tempfile.mkdtemp(), tempfile.mkdtemp()
+        src, out = temp_dir(self), temp_dir(self)
         path = os.path.join(src, "schema", "updates", "u.tl")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as fh:
@@ -707,7 +715,7 @@ dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
 """
 
     def generate(self, schema):
-        src, out = tempfile.mkdtemp(), tempfile.mkdtemp()
+        src, out = temp_dir(self), temp_dir(self)
         path = os.path.join(src, "schema", "updates", "u.tl")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as fh:
@@ -775,7 +783,7 @@ dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
         self.assertIn("class RecordingUpdHandler final", recording)
 
     def test_nothing_without_the_option(self):
-        src, out = tempfile.mkdtemp(), tempfile.mkdtemp()
+        src, out = temp_dir(self), temp_dir(self)
         path = os.path.join(src, "schema", "u.tl")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as fh:

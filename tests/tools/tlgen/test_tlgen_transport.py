@@ -3,6 +3,7 @@ tl/core interfaces ("prefix RVL")."""
 
 import io
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -40,6 +41,13 @@ def errors_of(*texts):
     except SchemaErrors as e:
         return [str(x) for x in e.errors]
     return []
+
+
+def temp_dir(test):
+    """A new folder, removed when `test` ends."""
+    path = tempfile.mkdtemp()
+    test.addCleanup(shutil.rmtree, path, True)
+    return path
 
 
 class ModelTest(unittest.TestCase):
@@ -92,8 +100,8 @@ class ModelTest(unittest.TestCase):
 
 class OutputTest(unittest.TestCase):
     def setUp(self):
-        self.src = tempfile.mkdtemp()
-        self.out = tempfile.mkdtemp()
+        self.src = temp_dir(self)
+        self.out = temp_dir(self)
 
     def run_tool(self, files, *extra):
         for rel, text in files.items():
