@@ -2,7 +2,6 @@
 
 import io
 import os
-import shutil
 import sys
 import tempfile
 import unittest
@@ -40,13 +39,6 @@ def errors_of(*texts):
     except SchemaErrors as e:
         return [str(x) for x in e.errors]
     return []
-
-
-def temp_dir(test):
-    """A new folder, removed when `test` ends."""
-    path = tempfile.mkdtemp()
-    test.addCleanup(shutil.rmtree, path, True)
-    return path
 
 
 class ParseTest(unittest.TestCase):
@@ -349,8 +341,8 @@ class CheckTest(unittest.TestCase):
 
 class OutputTest(unittest.TestCase):
     def setUp(self):
-        self.src = temp_dir(self)
-        self.out = temp_dir(self)
+        self.src = self.enterContext(tempfile.TemporaryDirectory())
+        self.out = self.enterContext(tempfile.TemporaryDirectory())
 
     def write(self, files):
         for rel, text in files.items():
@@ -516,8 +508,8 @@ get#00000006 => Plain;
     }
 
     def setUp(self):
-        self.src = temp_dir(self)
-        self.out = temp_dir(self)
+        self.src = self.enterContext(tempfile.TemporaryDirectory())
+        self.out = self.enterContext(tempfile.TemporaryDirectory())
         for rel, text in self.FILES.items():
             path = os.path.join(self.src, "schema", rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -656,7 +648,8 @@ third#00000103 organizationId:int32 seq:int32 = UserUpdate;
         self.assertEqual([f.member for f in second.fields], ["organizationId_", "seq_", "botId"])
 
     def test_output(self):
-        src, out = temp_dir(self), temp_dir(self)
+        src = self.enterContext(tempfile.TemporaryDirectory())
+        out = self.enterContext(tempfile.TemporaryDirectory())
         path = os.path.join(src, "schema", "updates", "u.tl")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as fh:
@@ -715,7 +708,8 @@ dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
 """
 
     def generate(self, schema):
-        src, out = temp_dir(self), temp_dir(self)
+        src = self.enterContext(tempfile.TemporaryDirectory())
+        out = self.enterContext(tempfile.TemporaryDirectory())
         path = os.path.join(src, "schema", "updates", "u.tl")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as fh:
@@ -783,7 +777,8 @@ dispatcher crv::AbstractUpdHandler = Upd log(updates::api);
         self.assertIn("class RecordingUpdHandler final", recording)
 
     def test_nothing_without_the_option(self):
-        src, out = temp_dir(self), temp_dir(self)
+        src = self.enterContext(tempfile.TemporaryDirectory())
+        out = self.enterContext(tempfile.TemporaryDirectory())
         path = os.path.join(src, "schema", "u.tl")
         os.makedirs(os.path.dirname(path))
         with open(path, "w", encoding="utf-8") as fh:

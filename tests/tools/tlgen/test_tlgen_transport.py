@@ -3,7 +3,6 @@ tl/core interfaces ("prefix RVL")."""
 
 import io
 import os
-import shutil
 import sys
 import tempfile
 import unittest
@@ -41,13 +40,6 @@ def errors_of(*texts):
     except SchemaErrors as e:
         return [str(x) for x in e.errors]
     return []
-
-
-def temp_dir(test):
-    """A new folder, removed when `test` ends."""
-    path = tempfile.mkdtemp()
-    test.addCleanup(shutil.rmtree, path, True)
-    return path
 
 
 class ModelTest(unittest.TestCase):
@@ -100,8 +92,8 @@ class ModelTest(unittest.TestCase):
 
 class OutputTest(unittest.TestCase):
     def setUp(self):
-        self.src = temp_dir(self)
-        self.out = temp_dir(self)
+        self.src = self.enterContext(tempfile.TemporaryDirectory())
+        self.out = self.enterContext(tempfile.TemporaryDirectory())
 
     def run_tool(self, files, *extra):
         for rel, text in files.items():
