@@ -946,6 +946,11 @@ void TestFilesLoader::killedDownloadRestarts()
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kCutTarget), path);
+    // The killed helper cannot remove its own temporary folders: they go
+    // inside this one.
+    QTemporaryDir helperTemp;
+    QVERIFY(helperTemp.isValid());
+    environment.insert(QStringLiteral("TMPDIR"), helperTemp.path());
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QCoreApplication::applicationFilePath(), {});
