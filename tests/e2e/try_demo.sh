@@ -200,6 +200,11 @@ export PULSE_SERVER="unix:$PULSE_DIR/runtime/native" ALSOFT_DRIVERS=pulse
 unset PULSE_SINK PULSE_SOURCE
 wait_for "the sound server" pactl info
 
+# Every temporary file of the starters and what they start goes in here, to
+# be looked at when they have ended.
+export TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
+
 # 1. The first start: the server and the first client. Started by a shell
 # without job control, SIGINT would be ignored: it is given back, as a
 # terminal's Ctrl-C finds it.
@@ -349,5 +354,6 @@ for pid in "$FIRST_CLIENT" "$SECOND_CLIENT" "$SERVER_PID"; do
   wait_for "process $pid to end" gone "$pid"
 done
 [ ! -e "$TRY_DIR" ] || fail "try.sh left $(find "$TRY_DIR" | head -n 5)"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "temporary files left: $(find "$TMPDIR" -mindepth 1 | head -n 5)"
 
 echo "try_demo: passed in $(( $(date +%s) - START_SECONDS )) s"

@@ -266,6 +266,10 @@ int main(int argc, char** argv)
             out << line << '\n';
         out << "scenario " << scenarioName << " ready" << Qt::endl;
     }
+    // The stop signals end the event loop, so that the scenario's media
+    // server stops and its temporary folder goes with it.
+    const testserver::SignalAction terminate(SIGTERM, [] { QCoreApplication::quit(); });
+    const testserver::SignalAction interrupt(SIGINT, [] { QCoreApplication::quit(); });
     const int code = app.exec();
     scenario.reset();
     return code;

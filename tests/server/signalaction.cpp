@@ -18,7 +18,7 @@ struct Slot {
     int writeEnd = -1;
     struct sigaction former = {};
 };
-constexpr int kSlots = 4;
+constexpr int kSlots = 8;
 Slot taken[kSlots];
 
 void onSignal(int signalNumber)
