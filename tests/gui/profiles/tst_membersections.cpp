@@ -27,6 +27,8 @@
 #include "tl/schema/root/inputusers.h"
 #include "tl/schema/root/users.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionViewItem>
@@ -559,9 +561,30 @@ private:
         // the spot is where the pointer already was.
         QTest::mouseMove(rig_.window(), QPoint(2, 2));
         if (!QTest::qWaitFor([view] { return !view->viewport()->underMouse(); }, kWait))
-            return false;
+            return pointerMissed("leaving the list", view,
+                                 rig_.window()->mapToGlobal(QPoint(2, 2)));
         QTest::mouseMove(view->viewport(), at);
-        return QTest::qWaitFor([view] { return view->viewport()->underMouse(); }, kWait);
+        if (!QTest::qWaitFor([view] { return view->viewport()->underMouse(); }, kWait))
+            return pointerMissed("entering the list", view, view->viewport()->mapToGlobal(at));
+        return true;
+    }
+    // Says where the pointer is and what lies under it.
+    static bool pointerMissed(const char* step, QAbstractItemView* view, const QPoint& wanted)
+    {
+        const QPoint pointer = QCursor::pos();
+        const QWidget* under = QApplication::widgetAt(pointer);
+        const QWidget* popup = QApplication::activePopupWidget();
+        const QRect list(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+        qWarning(
+            "pointer missed %s: at %d,%d (wanted %d,%d), list %d,%d %dx%d visible %d, "
+            "under it %s \"%s\", popup %s, mouse grabber %s",
+            step, pointer.x(), pointer.y(), wanted.x(), wanted.y(), list.x(), list.y(),
+            list.width(), list.height(), int(view->viewport()->isVisible()),
+            under ? under->metaObject()->className() : "nothing",
+            under ? qPrintable(under->objectName()) : "",
+            popup ? popup->metaObject()->className() : "none",
+            QWidget::mouseGrabber() ? QWidget::mouseGrabber()->metaObject()->className() : "none");
+        return false;
     }
 
     paneltest::Rig rig_;
