@@ -250,6 +250,12 @@ void TestVideoRoomBridge::videoRoomAtMediaServer()
     QCOMPARE(offers.size(), 2);
     QCOMPARE(offers[1]->subscriptionId.value, 1);
     QVERIFY(textOf(offers[1]->offerVideo).contains("m=video"));
+    // The client has handled it before the stop (its connection did not
+    // ask for it, so it keeps its own): handled after the stop, it would
+    // find no subscription 1 and make one anew.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.count("signalingConferenceCallOffer() video subscribtion ( 1 ) already exists"), 1,
+        kWait);
 
     // The stop: the media server lets the subscriber go.
     QSignalSpy removed(manager(), &CallsManager::subscriptionRemoved);
