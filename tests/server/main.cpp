@@ -267,9 +267,14 @@ int main(int argc, char** argv)
         out << "scenario " << scenarioName << " ready" << Qt::endl;
     }
     // The stop signals end the event loop, so that the scenario's media
-    // server stops and its temporary folder goes with it.
+    // server stops and its temporary folder goes with it. SIGINT stays
+    // ignored where it was, as shells start background jobs.
     const testserver::SignalAction terminate(SIGTERM, [] { QCoreApplication::quit(); });
-    const testserver::SignalAction interrupt(SIGINT, [] { QCoreApplication::quit(); });
+    struct sigaction interruptHandling = {};
+    std::optional<testserver::SignalAction> interrupt;
+    if (::sigaction(SIGINT, nullptr, &interruptHandling) == 0 &&
+        interruptHandling.sa_handler != SIG_IGN)
+        interrupt.emplace(SIGINT, [] { QCoreApplication::quit(); });
     const int code = app.exec();
     scenario.reset();
     return code;
