@@ -29,6 +29,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionViewItem>
@@ -73,6 +75,26 @@ QByteArray bytesOf(const tl::core::RVLObject& object)
     object.write(stream);
     return stream.toByteArray();
 }
+
+// The screen position of the last pointer move or entry that the toolkit
+// passed on to one of its windows while this lives.
+class PointerMoves : public QObject {
+public:
+    PointerMoves() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PointerMoves() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QPoint last;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        const auto* pointer = dynamic_cast<const QSinglePointEvent*>(event);
+        if (pointer && object->isWindowType() &&
+            (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+            last = pointer->globalPosition().toPoint();
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -558,14 +580,21 @@ private:
     bool pointAt(QAbstractItemView* view, const QPoint& at)
     {
         // From outside the list, so that it sees the pointer enter even when
-        // the spot is where the pointer already was.
-        QTest::mouseMove(rig_.window(), QPoint(2, 2));
-        if (!QTest::qWaitFor([view] { return !view->viewport()->underMouse(); }, kWait))
-            return pointerMissed("leaving the list", view,
-                                 rig_.window()->mapToGlobal(QPoint(2, 2)));
-        QTest::mouseMove(view->viewport(), at);
+        // the spot is where the pointer already was; and only once the
+        // toolkit has had the move outside, as it passes on no move to the
+        // spot where it last had the pointer.
+        QPoint outside = rig_.window()->mapToGlobal(QPoint(2, 2));
+        if (QCursor::pos() == outside)
+            outside += QPoint(1, 1);
+        PointerMoves moves;
+        QCursor::setPos(outside);
+        if (!QTest::qWaitFor(
+                [&] { return moves.last == outside && !view->viewport()->underMouse(); }, kWait))
+            return pointerMissed("leaving the list", view, outside);
+        const QPoint spot = view->viewport()->mapToGlobal(at);
+        QCursor::setPos(spot);
         if (!QTest::qWaitFor([view] { return view->viewport()->underMouse(); }, kWait))
-            return pointerMissed("entering the list", view, view->viewport()->mapToGlobal(at));
+            return pointerMissed("entering the list", view, spot);
         return true;
     }
     // Says where the pointer is and what lies under it.
