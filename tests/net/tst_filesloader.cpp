@@ -943,13 +943,13 @@ void TestFilesLoader::runningTargetNotHandedOut()
 void TestFilesLoader::killedDownloadRestarts()
 {
     const QString path = pathOf(QStringLiteral("killed.bin"));
+    // The killed helper cannot remove its own temporary folders: they go
+    // inside this one, which outlives it.
+    QTemporaryDir helperTemp;
+    QVERIFY(helperTemp.isValid());
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kCutTarget), path);
-    // The killed helper cannot remove its own temporary folders: they go
-    // inside this one.
-    QTemporaryDir helperTemp;
-    QVERIFY(helperTemp.isValid());
     environment.insert(QStringLiteral("TMPDIR"), helperTemp.path());
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -609,7 +609,9 @@ private:
             "under it %s \"%s\", popup %s, mouse grabber %s",
             step, pointer.x(), pointer.y(), wanted.x(), wanted.y(), list.x(), list.y(),
             list.width(), list.height(), int(view->viewport()->isVisible()),
-            under ? under->metaObject()->className() : "nothing",
+            under == view->viewport() ? "the list's"
+            : under                   ? under->metaObject()->className()
+                                      : "nothing",
             under ? qPrintable(under->objectName()) : "",
             popup ? popup->metaObject()->className() : "none",
             QWidget::mouseGrabber() ? QWidget::mouseGrabber()->metaObject()->className() : "none");
